@@ -1,0 +1,142 @@
+// The data document: every income, payment, goal, history entry and setting of
+// one user, with its JSON reading and writing.
+//
+// Each record keeps the keys it does not know in `extra`, so a document written
+// by a newer or older version survives a load and a save unchanged. Optional
+// fields that hold no value are left out of the JSON; `primaryGoalId` and a
+// payment's `incomeId` are the only fields written as null.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/json.hpp"
+
+namespace brightfold {
+
+// Time: milliseconds since the Unix epoch, as a double (the wall clock).
+using TimeMs = double;
+
+struct RateChange {
+    std::string from;  // local date string, first day of this rate
+    double amount = 0;
+    std::string cadence;
+    Json extra = Json::object();
+};
+
+struct Income {
+    std::string id;
+    std::string name;
+    std::string emoji;
+    double amount = 0;
+    std::string cadence = "monthly";  // kept as stored; an unknown cadence counts as no MRR
+    bool active = true;
+    std::optional<std::string> since;
+    std::optional<std::string> until;
+    std::optional<int> payday;
+    std::optional<std::vector<RateChange>> rates;
+    std::string createdAt;
+    std::optional<std::string> source;
+    std::optional<std::string> stripeId;
+    std::optional<std::string> stripeCustomerId;
+    std::optional<bool> nameEdited;
+    Json extra = Json::object();
+};
+
+struct Payment {
+    std::string id;
+    std::optional<std::string> incomeId;  // null when untagged
+    double amount = 0;
+    std::string note;
+    std::string date;  // local date string
+    std::string createdAt;
+    std::optional<std::string> source;
+    std::optional<std::string> stripeId;
+    Json extra = Json::object();
+};
+
+struct Goal {
+    std::string id;
+    std::string name;
+    std::string emoji;
+    std::string metric = "mrr";  // "mrr" or "arr"
+    double target = 0;
+    std::optional<std::string> deadline;
+    std::string createdAt;
+    std::optional<std::string> achievedAt;
+    Json extra = Json::object();
+};
+
+struct HistoryEntry {
+    std::string at;
+    double mrr = 0;
+    std::string note;
+    Json extra = Json::object();
+};
+
+struct Settings {
+    std::string menubarDisplay = "mrr";
+    std::string currency = "USD";
+    std::string theme = "system";
+    bool firstLaunchDone = false;
+    bool notifyGoal = true;
+    bool notifyMonthly = true;
+    bool hotkeyEnabled = true;
+    bool stripeConnected = false;
+    bool stripeAutoSync = true;
+    std::optional<std::string> stripeAccountLabel;
+    std::optional<bool> stripeTestMode;
+    std::optional<std::string> stripeLastSyncAt;
+    std::optional<std::string> stripeLastSyncError;
+    std::optional<std::string> lastRecapMonth;
+    Json extra = Json::object();
+};
+
+struct DataDocument {
+    Json version = 1;  // kept as loaded, never compared
+    std::vector<Income> incomes;
+    std::vector<Payment> payments;
+    std::vector<Goal> goals;
+    std::optional<std::string> primaryGoalId;
+    std::vector<HistoryEntry> history;
+    Settings settings;
+    std::optional<std::vector<std::string>> stripeExcluded;
+    Json extra = Json::object();  // unknown top-level keys, in stored order
+};
+
+// A new document with every default.
+DataDocument defaultDocument();
+
+// Turns the value stored under `data` (any JSON value; null or absent gives the
+// default document) into a complete document: older `clients` become
+// `incomes`, missing settings take their defaults, unknown keys are kept.
+// Never throws: values of the wrong JSON type take the field's default.
+DataDocument normalizeDocument(const Json& stored);
+
+// The document as it is stored under `data`.
+Json toJson(const DataDocument& doc);
+Json toJson(const Income& income);
+Json toJson(const Payment& payment);
+Json toJson(const Goal& goal);
+Json toJson(const Settings& settings);
+
+// A fresh id: the first 8 hex digits of a random version-4 UUID drawn from the
+// operating system's random source.
+std::string newId();
+
+// The primary goal: the goal whose id is primaryGoalId, else the first goal,
+// else none.
+const Goal* primaryGoal(const DataDocument& doc);
+Goal* primaryGoal(DataDocument& doc);
+
+// Finds a record by id; nullptr when absent.
+Income* findIncome(DataDocument& doc, const std::string& id);
+const Income* findIncome(const DataDocument& doc, const std::string& id);
+
+// Rate-history rule: records that `income` changes to `amount` per `cadence`
+// from local day `fromDay` on.
+void recordRateChange(Income& income, const std::string& fromDay, double amount,
+                      const std::string& cadence);
+
+}  // namespace brightfold

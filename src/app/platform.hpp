@@ -67,6 +67,9 @@ public:
     virtual std::optional<double> outerWidth(WindowId) = 0;
     virtual std::optional<double> scaleFactor(WindowId) = 0;
     virtual void setActivationPolicy(ActivationPolicy) = 0;
+    // Sets the window's size in logical points (the popover fits its panel).
+    // A backend that cannot resize leaves the window as it is.
+    virtual void resize(WindowId, double /*width*/, double /*height*/) {}
 
     // Screens and pointer.
     virtual std::optional<std::vector<Monitor>> monitors() = 0;

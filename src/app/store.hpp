@@ -12,11 +12,15 @@ namespace brightfold {
 
 class Platform;
 class Notifier;
+class FileSystem;
 
 class DocumentStore {
 public:
     // filePath: the full path of brightfold.json.
     DocumentStore(Platform& platform, Notifier& notifier, std::string filePath);
+    // As above, with the file operations injected (tests make them fail).
+    DocumentStore(Platform& platform, Notifier& notifier, std::string filePath,
+                  FileSystem& fileSystem);
 
     // Loads and normalises the file (a missing file gives the default
     // document). A file that exists but cannot be read as JSON is kept aside
@@ -41,10 +45,15 @@ public:
 
     const std::string& filePath() const { return path_; }
 
+    // The JSON text a save writes for the current document.
+    std::string serialized() const;
+
 private:
     Platform& platform_;
     Notifier& notifier_;
+    FileSystem& fs_;
     std::string path_;
+    Json stored_ = Json::object();  // the whole file, so keys beside "data" survive
     DataDocument doc_ = defaultDocument();
     bool ready_ = false;
     std::optional<std::string> loadProblem_;

@@ -103,6 +103,13 @@ struct DataDocument {
     Settings settings;
     std::optional<std::vector<std::string>> stripeExcluded;
     Json extra = Json::object();  // unknown top-level keys, in stored order
+    // Stored entries that could not be read as records, kept so a save does not
+    // lose them: per list key ("incomes", "payments", "goals", "history",
+    // "stripeExcluded") either an array of entries that were not objects (not
+    // strings for stripeExcluded), written back after the list's records, or
+    // the whole stored value when it was not a list, written back in place of
+    // the list while the list is empty.
+    Json unreadable = Json::object();
 };
 
 // A new document with every default.
@@ -120,6 +127,19 @@ Json toJson(const Income& income);
 Json toJson(const Payment& payment);
 Json toJson(const Goal& goal);
 Json toJson(const Settings& settings);
+Json toJson(const RateChange& rate);
+Json toJson(const HistoryEntry& entry);
+
+// One record read from JSON. Never throws: a value that is not an object gives
+// the record's defaults, a field of the wrong JSON type takes its default, and
+// unknown keys go to `extra`.
+Income incomeFromJson(const Json& value);
+Payment paymentFromJson(const Json& value);
+Goal goalFromJson(const Json& value);
+HistoryEntry historyEntryFromJson(const Json& value);
+RateChange rateChangeFromJson(const Json& value);
+// The default settings with the keys of `value` laid over them.
+Settings settingsFromJson(const Json& value);
 
 // A fresh id: the first 8 hex digits of a random version-4 UUID drawn from the
 // operating system's random source.

@@ -1,0 +1,17 @@
+// The command modules the host wires in at start-up. Each one registers its
+// commands on the shared table and keeps the context for later calls.
+#pragma once
+
+namespace brightfold {
+
+class CommandTable;
+struct AppContext;
+
+// Popover panel: its view model and quick actions (src/app/views/popover*).
+void registerPopoverCommands(CommandTable& table, AppContext& ctx);
+// Main window: dashboard, lists, chart, editors and their actions.
+void registerMainWindowCommands(CommandTable& table, AppContext& ctx);
+// Stripe: key commands, the request relay and the connect/disconnect flow.
+void registerStripeCommands(CommandTable& table, AppContext& ctx);
+
+}  // namespace brightfold

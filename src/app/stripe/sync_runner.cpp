@@ -1,0 +1,78 @@
+#include "app/stripe/sync_runner.hpp"
+
+#include <memory>
+
+#include "app/platform.hpp"
+#include "app/store.hpp"
+#include "app/stripe/ports.hpp"
+#include "app/stripe/stripe_error.hpp"
+#include "app/stripe/stripe_fetch.hpp"
+#include "core/dates.hpp"
+#include "core/revenue.hpp"
+#include "core/stripe_merge.hpp"
+
+namespace brightfold {
+
+void StripeSyncRunnerImpl::syncStripe(bool force, std::function<void(Status)> done) {
+    auto finish = [&done](Status s) {
+        if (done) done(std::move(s));
+    };
+    DocumentStore& store = ctx_.store;
+    if (!store.ready() || !store.doc().settings.stripeConnected || running_ || !ctx_.stripeRelay) {
+        return finish(Status::success());
+    }
+    const Settings& settings = store.doc().settings;
+    if (!force) {
+        if (!settings.stripeAutoSync) return finish(Status::success());
+        if (settings.stripeLastSyncAt) {
+            auto last = parseDate(*settings.stripeLastSyncAt);
+            if (last && ctx_.platform.now() - *last < kSyncIntervalMs) return finish(Status::success());
+        }
+    }
+
+    running_ = true;
+    const std::string currency = settings.currency;
+    const std::optional<std::string> since = settings.stripeLastSyncAt;
+    auto fetched = std::make_shared<Result<StripeSnapshot>>(fail("0|The sync did not run"));
+    ctx_.stripeRelay->runSeries(
+        [fetched, currency, since](const StripeGet& get) { *fetched = fetchStripeSnapshot(get, currency, since); },
+        [this, fetched, force, done = std::move(done)] {
+            Status outcome = Status::success();
+            DocumentStore& store = ctx_.store;
+            // The document may have been reloaded meanwhile: work on the current one.
+            DataDocument& doc = store.doc();
+            std::optional<std::string> failure;
+            if (fetched->ok()) {
+                const TimeMs now = ctx_.platform.now();
+                const std::vector<std::string> excluded = doc.stripeExcluded.value_or(std::vector<std::string>{});
+                SyncSummary summary = mergeStripeSnapshot(doc, fetched->value(), {}, excluded, now);
+                doc.settings.stripeLastSyncAt = timestampString(now);
+                doc.settings.stripeLastSyncError.reset();
+                const double mrr = totalMrr(doc.incomes, now);
+                for (std::size_t i = 0; i + 1 < summary.notes.size(); ++i)
+                    doc.history.push_back(HistoryEntry{timestampString(now), mrr, summary.notes[i], Json::object()});
+                std::optional<std::string> last;
+                if (!summary.notes.empty()) last = summary.notes.back();
+                Status saved = store.save(last);
+                if (!saved) failure = "0|" + saved.error();
+            } else {
+                failure = fetched->error();
+            }
+            if (failure) {
+                const StripeError error = StripeError::fromText(*failure);
+                if (error.status == 401) {
+                    doc.settings.stripeLastSyncError = kKeyRejectedText;
+                } else if (error.status == 403) {
+                    doc.settings.stripeLastSyncError = kMissingPermissionPrefix + error.message;
+                } else if (force) {
+                    doc.settings.stripeLastSyncError = error.message;
+                }
+                if (doc.settings.stripeLastSyncError) (void)store.save(std::nullopt);
+                if (force) outcome = fail(*failure);
+            }
+            running_ = false;
+            if (done) done(std::move(outcome));
+        });
+}
+
+}  // namespace brightfold

@@ -1,0 +1,393 @@
+#include "app/views/dashboard_view.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+#include "app/views/main_common.hpp"
+#include "core/dates.hpp"
+#include "core/forecast.hpp"
+#include "core/format.hpp"
+
+namespace brightfold {
+
+namespace {
+
+const char* const kDeleteTooltip = "Delete";
+const char* const kDeleteArmedTooltip = "Click again to delete";
+
+std::string twoDigits(int n) {
+    n = ((n % 100) + 100) % 100;
+    return std::string(1, static_cast<char>('0' + n / 10)) + static_cast<char>('0' + n % 10);
+}
+
+Json incomeCard(const DataDocument& doc, TimeMs now) {
+    const std::string& currency = doc.settings.currency;
+    Json card = {{"title", "Income"},
+                 {"count", doc.incomes.empty() ? Json(nullptr) : Json(doc.incomes.size())},
+                 {"addLabel", "Add income"},
+                 {"empty", nullptr},
+                 {"rows", Json::array()}};
+    if (doc.incomes.empty()) {
+        const bool connected = doc.settings.stripeConnected;
+        card["empty"] = {
+            {"title", "No income yet"},
+            {"text", connected ? "Add your first income source to start tracking recurring revenue."
+                               : "Import your subscriptions from Stripe, or add income by hand."},
+            {"connectStripe", connected ? Json(nullptr) : Json("Connect Stripe…")},
+            {"addManually", connected ? Json(nullptr) : Json("or add income manually")}};
+        return card;
+    }
+    for (const Income* income : sortedIncomes(doc.incomes, now)) {
+        const double mrr = incomeMrr(*income, now);
+        const bool stripe = isStripeManaged(*income);
+        std::string switchTooltip = stripe ? "Managed by Stripe sync"
+                                    : income->active ? "Pause this income"
+                                                     : "Resume this income";
+        card["rows"].push_back({
+            {"id", income->id},
+            {"name", income->name},
+            {"badge", recordBadge(income->emoji, income->name)},
+            {"paused", !income->active},
+            {"tag", incomeTag(*income, now)},
+            {"subline", formatMoney(income->amount, currency) + " " + cadenceLabel(income->cadence) +
+                            " · since " + formatMonthYear(incomeStartText(*income))},
+            {"mrr", formatMoney(mrr, currency)},
+            {"mrrValue", mrr},
+            {"mrrUnit", "/mo"},
+            {"detailsTooltip", "Details"},
+            {"detailsLabel", "Details for " + income->name},
+            {"editTooltip", "Edit"},
+            {"editLabel", "Edit " + income->name},
+            {"deleteLabel", "Delete " + income->name},
+            {"deleteTooltip", kDeleteTooltip},
+            {"deleteArmedTooltip", kDeleteArmedTooltip},
+            {"switch",
+             {{"checked", income->active},
+              {"disabled", stripe},
+              {"label", income->name + " active"},
+              {"tooltip", switchTooltip}}},
+        });
+    }
+    return card;
+}
+
+Json goalsCards(const DataDocument& doc, double mrr, TimeMs now, Json& primaryOut) {
+    const std::string& currency = doc.settings.currency;
+    const std::vector<MrrPoint> timeline = mrrTimeline(doc.incomes);
+    const Goal* primary = primaryGoal(doc);
+
+    primaryOut = nullptr;
+    if (primary) {
+        const double progress = goalProgress(*primary, mrr);
+        const bool reached = progress >= 1;
+        const double value = metricValue(mrr, primary->metric);
+        const std::optional<std::string> hint = goalHint(*primary, timeline, mrr, currency, now);
+        primaryOut = {
+            {"id", primary->id},
+            {"name", primary->name},
+            {"emoji", primary->emoji},
+            {"progress", progress},
+            {"percent", percentText(progress)},
+            {"reached", reached},
+            {"status", reached ? std::string("Goal reached")
+                               : formatMoney(primary->target - value, currency) + " to go · target " +
+                                     formatMoney(primary->target, currency) + " " +
+                                     metricUpper(primary->metric)},
+            {"hint", reached ? Json(nullptr) : optionalText(hint)},
+        };
+    }
+
+    Json card = {{"title", "Goals"}, {"addLabel", "Add goal"}, {"empty", nullptr}, {"rows", Json::array()}};
+    if (doc.goals.empty()) {
+        card["empty"] = {{"title", "No goals yet"}, {"text", "Set a target for your MRR or ARR."}};
+        return card;
+    }
+    for (const Goal& goal : doc.goals) {
+        const bool isPrimary = &goal == primary;
+        const double progress = goalProgress(goal, mrr);
+        std::string line = formatMoney(metricValue(mrr, goal.metric), currency) + " of " +
+                           formatMoney(goal.target, currency) + " " + metricUpper(goal.metric);
+        if (progress < 1) {
+            if (auto hint = goalHint(goal, timeline, mrr, currency, now)) line += " · " + *hint;
+        }
+        card["rows"].push_back({
+            {"id", goal.id},
+            {"name", goal.name},
+            {"emoji", goal.emoji},
+            {"primary", isPrimary},
+            {"starLabel", "Make " + goal.name + " the primary goal"},
+            {"starTooltip", isPrimary ? "Primary goal (shown in menu bar)" : "Make primary"},
+            {"progress", progress},
+            {"percent", percentText(progress)},
+            {"reached", progress >= 1},
+            {"line", line},
+            {"editLabel", "Edit " + goal.name},
+            {"deleteLabel", "Delete " + goal.name},
+            {"deleteTooltip", kDeleteTooltip},
+            {"deleteArmedTooltip", kDeleteArmedTooltip},
+        });
+    }
+    return card;
+}
+
+Json paymentsCard(const DataDocument& doc, TimeMs now) {
+    const std::string& currency = doc.settings.currency;
+    const bool any = !doc.payments.empty();
+    Json card = {
+        {"title", "Payments"},
+        {"count", any ? Json(doc.payments.size()) : Json(nullptr)},
+        {"summary", nullptr},
+        {"importLabel", "Import CSV…"},
+        {"logLabel", "Log payment"},
+        {"empty", nullptr},
+        {"rows", Json::array()},
+    };
+    if (!any) {
+        card["empty"] = {{"title", "No payments yet"},
+                         {"text", "Log one-off income — setup fees, project work — kept separate from "
+                                  "recurring revenue."}};
+        return card;
+    }
+    card["summary"] = {{"allTime", moneyJson(sumPayments(doc.payments), currency)},
+                       {"allTimeSuffix", " all time · "},
+                       {"thisYear", moneyJson(paymentsThisYear(doc.payments, now), currency)},
+                       {"thisYearSuffix", " this year"}};
+    for (const Payment* p : sortedPayments(doc.payments)) {
+        const Income* income = p->incomeId ? findIncome(doc, *p->incomeId) : nullptr;
+        card["rows"].push_back({
+            {"id", p->id},
+            {"note", p->note.empty() ? std::string("Payment") : p->note},
+            {"income", income ? Json(income->name + " ·") : Json(nullptr)},
+            {"date", formatDate(p->date)},
+            {"amount", formatMoney(p->amount, currency)},
+            {"editLabel", "Edit payment"},
+            {"editTooltip", "Edit"},
+            {"deleteLabel", "Delete payment"},
+            {"deleteTooltip", kDeleteTooltip},
+            {"deleteArmedTooltip", kDeleteArmedTooltip},
+        });
+    }
+    return card;
+}
+
+}  // namespace
+
+Json deltaBadge(double delta, std::string_view currency, std::string_view suffix) {
+    std::string text;
+    std::string tone;
+    if (!(std::fabs(delta) >= 1)) {
+        text = "No change";
+        tone = "flat";
+    } else if (delta > 0) {
+        text = "▲ +" + formatMoneyCompact(delta, currency);
+        tone = "up";
+    } else {
+        text = "▼ " + formatMoneyCompact(delta, currency);
+        tone = "down";
+    }
+    text += suffix;
+    return Json{{"value", delta}, {"text", text}, {"tone", tone}};
+}
+
+Json stripeStatusLine(const Settings& settings, TimeMs now) {
+    if (!settings.stripeConnected) return nullptr;
+    if (settings.stripeLastSyncError)
+        return Json{{"text", *settings.stripeLastSyncError}, {"tone", "error"}};
+    if (settings.stripeLastSyncAt)
+        return Json{{"text", "Stripe · synced " + formatRelativeTime(*settings.stripeLastSyncAt, now)},
+                    {"tone", "muted"}};
+    return Json{{"text", "Stripe connected"}, {"tone", "muted"}};
+}
+
+Json earnedCard(const DataDocument& doc, bool summerOnly, TimeMs now) {
+    const std::string& currency = doc.settings.currency;
+    const SummerWindow summer = summerWindow(now);
+    const double recurring = summerOnly ? totalEarnedInWindow(doc.incomes, summer, now)
+                                        : totalEarnedAllTime(doc.incomes, now);
+    const double paid = summerOnly ? paymentsInWindow(doc.payments, summer) : sumPayments(doc.payments);
+    const double figure = recurring + paid;
+
+    std::string caption = "Earned to date";
+    if (summerOnly)
+        caption = localDate(now).year == summer.year ? "Earned this summer" : "Earned last summer";
+
+    // Payment sums per income; payments naming no existing income are untagged.
+    std::map<std::string, double> byIncome;
+    double untagged = 0;
+    for (const Payment& p : doc.payments) {
+        if (summerOnly && !isDateInWindow(p.date, summer)) continue;
+        if (p.incomeId && findIncome(doc, *p.incomeId))
+            byIncome[*p.incomeId] += p.amount;
+        else
+            untagged += p.amount;
+    }
+    struct Row {
+        std::string badge, name;
+        double total;
+    };
+    std::vector<Row> rows;
+    for (const Income& income : doc.incomes) {
+        const double earned = summerOnly ? earnedInWindow(income, summer, now) : earnedAllTime(income, now);
+        auto it = byIncome.find(income.id);
+        const double total = earned + (it == byIncome.end() ? 0.0 : it->second);
+        // A second income with the same id would count the payments twice.
+        if (it != byIncome.end()) byIncome.erase(it);
+        if (total > 0) rows.push_back({recordBadge(income.emoji, income.name), income.name, total});
+    }
+    if (untagged > 0) rows.push_back({currencySymbol(currency), "Other payments", untagged});
+    std::stable_sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) { return a.total > b.total; });
+
+    Json list = Json::array();
+    for (const Row& row : rows) {
+        const double share = figure != 0 ? row.total / figure * 100 : 0;
+        list.push_back({{"badge", row.badge},
+                        {"name", row.name},
+                        {"share", numberText(roundHalfUp(share)) + "%"},
+                        {"total", wholeMoney(row.total, currency)},
+                        {"value", row.total}});
+    }
+
+    return Json{
+        {"caption", caption},
+        {"summerToggle",
+         {{"label", "Summer only"},
+          {"pressed", summerOnly},
+          {"tooltip", summerOnly ? "Showing Jun 1 – Aug 31, " + std::to_string(summer.year) +
+                                       " — click for all time"
+                                 : std::string("Show this summer only")}}},
+        {"bySourceButton", list.empty() ? Json(nullptr)
+                                        : Json{{"label", "Earned by source"}, {"tooltip", "Earned by source"}}},
+        {"figure", moneyJson(figure, currency)},
+        {"breakdown", wholeMoney(recurring, currency) + " recurring · " + formatMoney(paid, currency) +
+                          " payments"},
+        {"bySource", list},
+    };
+}
+
+std::optional<std::string> goalHint(const Goal& goal, const std::vector<MrrPoint>& timeline,
+                                    double currentMrr, std::string_view currency, TimeMs now) {
+    const GoalProjection p = goalProjection(goal, timeline, currentMrr, now);
+    if (!(p.remaining > 0)) return std::nullopt;
+    if (p.overdue) return "target date passed " + formatMonthYear(goal.deadline.value_or(""));
+    if (!p.neededMrrPerMonth) {
+        if (p.projectedAt) return "on pace for " + formatMonthYear(timestampString(*p.projectedAt));
+        return std::nullopt;
+    }
+    return "needs +" + formatMoney(std::ceil(*p.neededMrrPerMonth), currency) + " MRR/mo to hit " +
+           formatDate(goal.deadline.value_or(""));
+}
+
+std::vector<const Income*> sortedIncomes(const std::vector<Income>& incomes, TimeMs now) {
+    struct Entry {
+        const Income* income;
+        double mrr;
+    };
+    std::vector<Entry> entries;
+    entries.reserve(incomes.size());
+    for (const Income& income : incomes) entries.push_back({&income, incomeMrr(income, now)});
+    std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+        if (a.mrr != b.mrr) return a.mrr > b.mrr;
+        return a.income->active && !b.income->active;
+    });
+    std::vector<const Income*> out;
+    out.reserve(entries.size());
+    for (const Entry& e : entries) out.push_back(e.income);
+    return out;
+}
+
+Json incomeTag(const Income& income, TimeMs now) {
+    if (!income.active) return Json{{"text", "Paused"}, {"tone", "muted"}};
+    if (isEnded(income, now))
+        return Json{{"text", "Ended " + formatMonthYear(*income.until)}, {"tone", "muted"}};
+    if (income.until && !income.until->empty())
+        return Json{{"text", "Ends " + formatDate(*income.until)}, {"tone", "down"}};
+    if (isNotStarted(income, now))
+        return Json{{"text", "Starts " + formatDate(*income.since)}, {"tone", "muted"}};
+    return nullptr;
+}
+
+Json yearsCard(const DataDocument& doc, bool allYears, TimeMs now) {
+    const std::string& currency = doc.settings.currency;
+    const std::vector<YearTotal> years = yearlyTotals(doc.incomes, doc.payments, now);
+    if (years.empty()) return nullptr;
+
+    const bool showPaid = std::any_of(years.begin(), years.end(),
+                                      [](const YearTotal& y) { return roundHalfUp(y.paid) > 0; });
+    const int thisYear = localDate(now).year;
+    constexpr std::size_t kRecent = 5;
+    const std::size_t shown = allYears ? years.size() : std::min(kRecent, years.size());
+
+    Json rows = Json::array();
+    for (std::size_t i = 0; i < shown; ++i) {
+        const YearTotal& y = years[i];
+        rows.push_back({{"year", y.year},
+                        {"ytd", y.year == thisYear},
+                        {"recurring", showPaid ? Json(wholeMoney(y.recurring, currency)) : Json(nullptr)},
+                        {"paid", showPaid ? Json(wholeMoney(y.paid, currency)) : Json(nullptr)},
+                        {"total", wholeMoney(y.total, currency)}});
+    }
+
+    Json more = nullptr;
+    if (!allYears && years.size() > kRecent) {
+        const std::size_t hidden = years.size() - kRecent;
+        double sum = 0;
+        for (std::size_t i = kRecent; i < years.size(); ++i) sum += years[i].total;
+        more = {{"range", std::to_string(years.back().year) + "–" + twoDigits(years[kRecent].year)},
+                {"label", std::to_string(hidden) + " more " + (hidden == 1 ? "year" : "years") + " — show"},
+                {"total", wholeMoney(sum, currency)}};
+    }
+    Json columns = showPaid ? Json::array({"Year", "Recurring", "Payments", "Total"})
+                            : Json::array({"Year", "Total"});
+    return Json{{"title", "By year"},
+                {"columns", columns},
+                {"showPaid", showPaid},
+                {"rows", rows},
+                {"more", more},
+                {"showRecentOnly", allYears && years.size() > kRecent ? Json("Show recent years only")
+                                                                      : Json(nullptr)}};
+}
+
+std::vector<const Payment*> sortedPayments(const std::vector<Payment>& payments) {
+    std::vector<const Payment*> out;
+    out.reserve(payments.size());
+    for (const Payment& p : payments) out.push_back(&p);
+    std::stable_sort(out.begin(), out.end(), [](const Payment* a, const Payment* b) {
+        if (a->date != b->date) return a->date > b->date;
+        return a->createdAt > b->createdAt;
+    });
+    return out;
+}
+
+Json dashboardView(const DataDocument& doc, const DashboardOptions& options, TimeMs now) {
+    const std::string& currency = doc.settings.currency;
+    const double mrr = totalMrr(doc.incomes, now);
+
+    Json primary;
+    Json goals = goalsCards(doc, mrr, now, primary);
+
+    Json sources = Json::array();
+    for (const Income* income : incomesByName(doc)) sources.push_back({{"id", income->id}, {"name", income->name}});
+
+    return Json{
+        {"currency", currency},
+        {"header", {{"title", "Brightfold"}, {"stripe", stripeStatusLine(doc.settings, now)}}},
+        {"mrrCard",
+         {{"caption", "Monthly recurring revenue"},
+          {"figure", moneyJson(mrr, currency)},
+          {"change", deltaBadge(mrrChangeThisMonth(doc.incomes, mrr, now), currency, " this month")}}},
+        {"arrCard",
+         {{"caption", "Annual recurring revenue"},
+          {"figure", moneyJson(mrr * 12, currency)},
+          {"note", "12 × current MRR"}}},
+        {"earnedCard", earnedCard(doc, options.summerOnly, now)},
+        {"incomeCard", incomeCard(doc, now)},
+        {"primaryGoal", primary},
+        {"goalsCard", goals},
+        {"yearsCard", yearsCard(doc, options.allYears, now)},
+        {"paymentsCard", paymentsCard(doc, now)},
+        {"sources", sources},
+    };
+}
+
+}  // namespace brightfold

@@ -1,0 +1,47 @@
+#include "app/views/editor_fields.hpp"
+
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+
+#include "core/dates.hpp"
+#include "core/format.hpp"
+
+namespace brightfold {
+
+std::optional<double> readDecimal(std::string_view text) {
+    const std::string s(trimText(text));
+    if (s.empty()) return std::nullopt;
+    // Only the characters of a plain decimal or exponent form: strtod alone
+    // would also accept "inf", "nan" and hexadecimal numbers.
+    for (char c : s) {
+        if (!(std::isdigit(static_cast<unsigned char>(c)) || c == '.' || c == '-' || c == '+' || c == 'e' ||
+              c == 'E'))
+            return std::nullopt;
+    }
+    char* end = nullptr;
+    const double value = std::strtod(s.c_str(), &end);
+    if (end != s.c_str() + s.size() || !std::isfinite(value)) return std::nullopt;
+    return value;
+}
+
+bool isLocalDateString(std::string_view text) {
+    if (text.size() != 10 || text[4] != '-' || text[7] != '-') return false;
+    for (std::size_t i : {0, 1, 2, 3, 5, 6, 8, 9})
+        if (!std::isdigit(static_cast<unsigned char>(text[i]))) return false;
+    const int year = std::atoi(std::string(text.substr(0, 4)).c_str());
+    const int month = std::atoi(std::string(text.substr(5, 2)).c_str());
+    const int day = std::atoi(std::string(text.substr(8, 2)).c_str());
+    return month >= 1 && month <= 12 && day >= 1 && day <= daysInMonth(year, month);
+}
+
+std::string draftText(const Json& draft, const char* key) {
+    if (!draft.is_object()) return {};
+    auto it = draft.find(key);
+    if (it == draft.end()) return {};
+    if (it->is_string()) return it->get<std::string>();
+    if (it->is_number()) return numberText(it->get<double>());
+    return {};
+}
+
+}  // namespace brightfold

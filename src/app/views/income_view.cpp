@@ -1,0 +1,127 @@
+#include "app/views/income_view.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+#include "app/views/dashboard_view.hpp"
+#include "app/views/editor_fields.hpp"
+#include "app/views/main_common.hpp"
+#include "core/cadence.hpp"
+#include "core/dates.hpp"
+#include "core/format.hpp"
+#include "core/revenue.hpp"
+
+namespace brightfold {
+
+namespace {
+
+// Days since 1970-01-01 of a proleptic Gregorian date.
+long long daysFromCivil(long long y, unsigned m, unsigned d) {
+    y -= m <= 2;
+    const long long era = (y >= 0 ? y : y - 399) / 400;
+    const unsigned yoe = static_cast<unsigned>(y - era * 400);
+    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + static_cast<long long>(doe) - 719468;
+}
+
+// UTC midnight of a "YYYY-MM-DD" prefix; nullopt when it is not a date.
+std::optional<TimeMs> utcMidnight(std::string_view text) {
+    if (text.size() < 10 || !isLocalDateString(text.substr(0, 10))) return std::nullopt;
+    const int y = std::stoi(std::string(text.substr(0, 4)));
+    const int m = std::stoi(std::string(text.substr(5, 2)));
+    const int d = std::stoi(std::string(text.substr(8, 2)));
+    return static_cast<TimeMs>(daysFromCivil(y, static_cast<unsigned>(m), static_cast<unsigned>(d))) * 86'400'000.0;
+}
+
+}  // namespace
+
+std::string incomeStatus(const Income& income, TimeMs now) {
+    if (!income.active) return "Paused";
+    if (isEnded(income, now)) return "Ended " + formatMonthYear(*income.until);
+    if (income.until && !income.until->empty()) return "Ends " + formatDate(*income.until);
+    if (isNotStarted(income, now)) return "Starts " + formatDate(*income.since);
+    return "Active";
+}
+
+long long incomeMonthCount(const Income& income, TimeMs now) {
+    const std::optional<TimeMs> start = utcMidnight(incomeStartText(income));
+    if (!start) return 0;
+    TimeMs end = now;
+    if (income.until) {
+        if (const auto until = utcMidnight(*income.until); until && *until < end) end = *until;
+    }
+    const double months = roundHalfUp((end - *start) / averageMonthMs);
+    return months > 0 ? static_cast<long long>(months) : 0;
+}
+
+Json incomeDetailView(const DataDocument& doc, const Income& income, TimeMs now) {
+    const std::string& currency = doc.settings.currency;
+    const std::string status = incomeStatus(income, now);
+
+    std::vector<const Payment*> payments;
+    double paid = 0;
+    for (const Payment* p : sortedPayments(doc.payments)) {
+        if (p->incomeId && *p->incomeId == income.id) {
+            payments.push_back(p);
+            paid += p->amount;
+        }
+    }
+    const double earned = earnedAllTime(income, now);
+    const long long months = incomeMonthCount(income, now);
+
+    Json rateHistory = nullptr;
+    if (income.rates && income.rates->size() > 1) {
+        const std::vector<RateChange>& rates = *income.rates;
+        Json rows = Json::array();
+        for (std::size_t k = rates.size(); k-- > 0;) {
+            const bool newest = k + 1 == rates.size();
+            const bool current = newest && !income.until;
+            rows.push_back({{"date", formatMonthYear(k == 0 ? incomeStartText(income) : rates[k].from)},
+                            {"rate", formatMoney(rates[k].amount, currency) + " " + cadenceLabel(rates[k].cadence)},
+                            {"current", current},
+                            {"currentSuffix", current ? Json("\u00a0· current") : Json(nullptr)}});
+        }
+        rateHistory = {{"title", "Rate history"}, {"rows", rows}};
+    }
+
+    Json paymentList = nullptr;
+    if (!payments.empty()) {
+        Json rows = Json::array();
+        for (const Payment* p : payments)
+            rows.push_back({{"id", p->id},
+                            {"note", p->note.empty() ? std::string("Payment") : p->note},
+                            {"date", formatDate(p->date)},
+                            {"amount", formatMoney(p->amount, currency)}});
+        paymentList = {{"title", "Payments (" + std::to_string(payments.size()) + ")"}, {"rows", rows}};
+    }
+
+    return Json{
+        {"title", "Income"},
+        {"id", income.id},
+        {"badge", recordBadge(income.emoji, income.name)},
+        {"name", income.name},
+        {"line", "Since " + formatMonthYear(incomeStartText(income)) + " · " + status},
+        {"status", status},
+        {"stripeLine", isStripeManaged(income) ? Json("Synced from Stripe · " + income.stripeId.value_or(""))
+                                               : Json(nullptr)},
+        {"lifetime",
+         {{"label", "Lifetime earned"},
+          {"value", wholeMoney(earned + paid, currency)},
+          {"sub", wholeMoney(earned, currency) + " recurring · " + formatMoney(paid, currency) + " payments"}}},
+        {"rate",
+         {{"label", "Current rate"},
+          {"value", formatMoney(incomeMrr(income, now), currency)},
+          {"unit", "/mo"},
+          {"sub", formatMoney(income.amount, currency) + " " + cadenceLabel(income.cadence) + " · " +
+                      std::to_string(months) + (months == 1 ? " month" : " months")},
+          {"months", months}}},
+        {"rateHistory", rateHistory},
+        {"payments", paymentList},
+        {"logPaymentLabel", "Log payment"},
+        {"editLabel", "Edit"},
+    };
+}
+
+}  // namespace brightfold

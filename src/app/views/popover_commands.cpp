@@ -1,0 +1,93 @@
+// The popover panel's commands: its view model, the quick actions that hand
+// work to the main window, window fitting, and the money-frame formatter of
+// the shared AnimatedMoney component.
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <utility>
+
+#include "app/commands.hpp"
+#include "app/context.hpp"
+#include "app/modules.hpp"
+#include "app/platform.hpp"
+#include "app/store.hpp"
+#include "app/views/popover_view.hpp"
+#include "core/format.hpp"
+
+namespace brightfold {
+
+namespace {
+
+constexpr double kPopoverWidth = 336;
+constexpr double kPopoverMaxHeight = 620;
+// One animation glide asks for a few dozen frames; anything far larger is not
+// a page of ours.
+constexpr std::size_t kMaxMoneyFrames = 512;
+
+// open_main_window through the table (it hides the popover and brings the
+// main window forward), then the event for the main window's dashboard. The
+// event follows only a successful open, so the editor never opens unseen.
+void addRequestCommand(CommandTable& table, AppContext& ctx, const std::string& name,
+                       std::string event) {
+    if (table.has(name)) return;
+    table.add(name, [&table, &ctx, event = std::move(event)](const Json&, CommandReply reply) {
+        table.dispatch("open_main_window", Json::object(),
+                       [&ctx, event, reply = std::move(reply)](Result<Json> opened) {
+                           if (!opened) {
+                               reply(fail(opened.error()));
+                               return;
+                           }
+                           ctx.platform.emitEvent(event);
+                           reply(Json(nullptr));
+                       });
+    });
+}
+
+Result<Json> formatMoneyList(const Json& args) {
+    auto currency = stringArg(args, "currency");
+    if (!currency) return fail(currency.error());
+    if (!args.contains("amounts") || !args.at("amounts").is_array())
+        return fail("invalid argument `amounts`: expected a list of numbers");
+    const Json& amounts = args.at("amounts");
+    if (amounts.size() > kMaxMoneyFrames)
+        return fail("invalid argument `amounts`: at most " + std::to_string(kMaxMoneyFrames) +
+                    " amounts");
+    Json texts = Json::array();
+    for (const Json& amount : amounts) {
+        if (!amount.is_number()) return fail("invalid argument `amounts`: expected a list of numbers");
+        texts.push_back(formatMoney(amount.get<double>(), currency.value()));
+    }
+    return texts;
+}
+
+}  // namespace
+
+void registerPopoverCommands(CommandTable& table, AppContext& ctx) {
+    table.addSync("popover_view", [&ctx](const Json&) -> Result<Json> {
+        return popoverView(ctx.store.doc(), ctx.platform.now());
+    });
+
+    table.addSync("format_money_list", formatMoneyList);
+
+    // The panel's height in CSS pixels; the window becomes 336 points wide and
+    // as tall as the panel, at most 620.
+    table.addSync("fit_popover", [&ctx](const Json& args) -> Result<Json> {
+        auto height = numberArg(args, "height");
+        if (!height) return fail(height.error());
+        double h = height.value();
+        if (!(h >= 1)) h = 1;
+        h = std::min(std::ceil(h), kPopoverMaxHeight);
+        ctx.platform.resize(WindowId::popover, kPopoverWidth, h);
+        return Json(nullptr);
+    });
+
+    if (!table.has("clock_now")) {
+        table.addSync("clock_now", [&ctx](const Json&) -> Result<Json> { return ctx.platform.now(); });
+    }
+
+    addRequestCommand(table, ctx, "request_add_income", "brightfold://add-income");
+    addRequestCommand(table, ctx, "request_add_payment", "brightfold://add-payment");
+    addRequestCommand(table, ctx, "request_share", "brightfold://share");
+}
+
+}  // namespace brightfold

@@ -1,0 +1,20 @@
+// Internal to the revenue engine: the MRR change events of a list of incomes,
+// shared by the timeline and the yearly totals.
+#pragma once
+
+#include <vector>
+
+#include "core/document.hpp"
+
+namespace brightfold::detail {
+
+struct MrrEvent {
+    TimeMs t = 0;
+    double change = 0;
+};
+
+// +mrr at the start and -mrr at the (finite) end of every rate period of every
+// active income, stably sorted by time (ties keep collection order).
+std::vector<MrrEvent> mrrEvents(const std::vector<Income>& incomes);
+
+}  // namespace brightfold::detail

@@ -1,0 +1,135 @@
+#include "host/file_commands.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace brightfold {
+
+bool isValidUtf8(std::string_view bytes) {
+    const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
+    const size_t n = bytes.size();
+    size_t i = 0;
+    while (i < n) {
+        unsigned char c = s[i];
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        size_t len;
+        unsigned cp;
+        if (c >= 0xC2 && c <= 0xDF) {
+            len = 2;
+            cp = c & 0x1F;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            len = 3;
+            cp = c & 0x0F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            len = 4;
+            cp = c & 0x07;
+        } else {
+            return false;
+        }
+        if (i + len > n) return false;
+        for (size_t k = 1; k < len; ++k) {
+            if ((s[i + k] & 0xC0) != 0x80) return false;
+            cp = (cp << 6) | (s[i + k] & 0x3F);
+        }
+        if ((len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) ||
+            (cp >= 0xD800 && cp <= 0xDFFF))
+            return false;
+        i += len;
+    }
+    return true;
+}
+
+namespace {
+
+int base64Value(char c) {
+    if (c >= 'A' && c <= 'Z') return c - 'A';
+    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
+    if (c >= '0' && c <= '9') return c - '0' + 52;
+    if (c == '+') return 62;
+    if (c == '/') return 63;
+    return -1;
+}
+
+Error fsError(const char* what, const std::string& path, int err) {
+    return fail(std::string(what) + " " + path + ": " + std::strerror(err));
+}
+
+}  // namespace
+
+Result<std::vector<std::uint8_t>> decodeBase64Strict(std::string_view text) {
+    if (text.size() % 4 != 0) return fail("invalid Base64: the length is not a multiple of 4");
+    std::vector<std::uint8_t> out;
+    out.reserve(text.size() / 4 * 3);
+    for (size_t i = 0; i < text.size(); i += 4) {
+        const bool last = i + 4 == text.size();
+        int v[4];
+        int pad = 0;
+        for (int k = 0; k < 4; ++k) {
+            char c = text[i + k];
+            if (c == '=') {
+                // Padding only at the end of the last group, at most two.
+                if (!last || k < 2) return fail("invalid Base64: misplaced padding");
+                v[k] = 0;
+                ++pad;
+                continue;
+            }
+            if (pad > 0) return fail("invalid Base64: data after padding");
+            v[k] = base64Value(c);
+            if (v[k] < 0) return fail("invalid Base64: unexpected character at offset " + std::to_string(i + k));
+        }
+        unsigned triple = (unsigned(v[0]) << 18) | (unsigned(v[1]) << 12) | (unsigned(v[2]) << 6) | unsigned(v[3]);
+        // Canonical: the bits that padding leaves unused must be zero.
+        if ((pad == 1 && (v[2] & 0x3)) || (pad == 2 && (v[1] & 0xF)))
+            return fail("invalid Base64: non-canonical trailing bits");
+        out.push_back(static_cast<std::uint8_t>(triple >> 16));
+        if (pad < 2) out.push_back(static_cast<std::uint8_t>((triple >> 8) & 0xFF));
+        if (pad < 1) out.push_back(static_cast<std::uint8_t>(triple & 0xFF));
+    }
+    return out;
+}
+
+Result<std::string> readTextFile(const std::string& path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return fsError("cannot open", path, errno);
+    std::string out;
+    char buf[65536];
+    for (;;) {
+        ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            int err = errno;
+            ::close(fd);
+            return fsError("cannot read", path, err);
+        }
+        if (n == 0) break;
+        out.append(buf, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    if (!isValidUtf8(out)) return fail("cannot read " + path + ": the file is not valid UTF-8 text");
+    return out;
+}
+
+Status writeWholeFile(const std::string& path, std::string_view bytes) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return fsError("cannot create", path, errno);
+    while (!bytes.empty()) {
+        ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            int err = errno;
+            ::close(fd);
+            return fsError("cannot write", path, err);
+        }
+        bytes.remove_prefix(static_cast<size_t>(n));
+    }
+    if (::close(fd) != 0 && errno != EINTR) return fsError("cannot write", path, errno);
+    return {};
+}
+
+}  // namespace brightfold

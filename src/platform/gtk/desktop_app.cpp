@@ -1,0 +1,178 @@
+// Start-up of the desktop application: one instance per user (a second start
+// brings the running one's main window forward), the two windows, the tray
+// item and the host over the GTK platform.
+#include "platform/gtk/desktop_app.hpp"
+
+#include <gtk/gtk.h>
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/app_info.hpp"
+#include "app/stripe_sync.hpp"
+#include "host/host.hpp"
+#include "platform/gtk/gtk_platform.hpp"
+#include "platform/gtk/test_control.hpp"
+
+#ifdef BRIGHTFOLD_HAVE_STRIPE
+#include "stripe/adapters.hpp"
+#endif
+
+namespace brightfold::gtk {
+
+namespace {
+
+// Test hooks, read from the environment only by the desktop tests: the bus
+// name of the test control interface, and (with it) WebDriver automation,
+// which WebKitWebDriver asks for with "--automation".
+struct TestHooks {
+    std::string controlName;
+    bool automation = false;
+};
+
+struct App {
+    GtkApplication* gtkApp = nullptr;
+    TestHooks hooks;
+    std::unique_ptr<GtkPlatform> platform;
+#ifdef BRIGHTFOLD_HAVE_STRIPE
+    std::unique_ptr<KeyStore> keyStore;
+    std::unique_ptr<StripeRelay> relay;
+    std::unique_ptr<StripeSyncRunner> sync;
+#endif
+    std::unique_ptr<Host> host;
+    std::unique_ptr<TestControl> testControl;
+    bool firstActivation = true;
+    bool reportedLoaded = false;
+    int startupStatus = 0;
+    int exitStatus = 0;
+};
+
+void onStartup(GApplication* application, gpointer data) {
+    auto* app = static_cast<App*>(data);
+    // Nothing but the tray item keeps the process alive while both windows
+    // are hidden.
+    g_application_hold(application);
+
+    PlatformEvents events;
+    events.trayActivate = [app](const TrayRect& rect) { app->host->onTrayActivate(rect); };
+    events.menuItem = [app](const std::string& id) { app->host->onMenuItem(id); };
+    events.popoverFocusLost = [app] { app->host->onPopoverFocusLost(); };
+    events.mainCloseRequested = [app] { app->host->onMainCloseRequested(); };
+    events.mainFocused = [app] { app->host->onMainFocused(); };
+    events.command = [app](const std::string& cmd, const Json& args, std::function<void(Result<Json>)> reply) {
+        app->host->dispatch(cmd, args, std::move(reply));
+    };
+    events.pageLoaded = [app](const std::string&) {
+        if (app->reportedLoaded || app->hooks.controlName.empty()) return;
+        if (app->platform->pageLoaded(WindowId::main) && app->platform->pageLoaded(WindowId::popover)) {
+            app->reportedLoaded = true;
+            std::printf("brightfold: pages loaded\n");
+            std::fflush(stdout);
+        }
+    };
+    GtkPlatformOptions options;
+    options.automation = app->hooks.automation;
+    app->platform = std::make_unique<GtkPlatform>(app->gtkApp, options, std::move(events));
+
+    StripeAdapters stripe;
+#ifdef BRIGHTFOLD_HAVE_STRIPE
+    app->keyStore = makeSecretServiceKeyStore();
+    app->relay = makeCurlStripeRelay(*app->platform, *app->keyStore, kStripeApiBase);
+    stripe.keyStore = app->keyStore.get();
+    stripe.relay = app->relay.get();
+#endif
+    app->host = std::make_unique<Host>(*app->platform, stripe);
+#ifdef BRIGHTFOLD_HAVE_STRIPE
+    // The sync runner works over the host's context, so it comes second.
+    app->sync = makeStripeSyncRunner(app->host->context());
+    app->host->context().stripeSync = app->sync.get();
+#endif
+    if (Status started = app->host->start(); !started) {
+        std::fprintf(stderr, "brightfold: start-up failed: %s\n", started.error().c_str());
+        app->startupStatus = 1;
+        g_application_quit(application);
+        return;
+    }
+
+    app->platform->createWindows();
+    GDBusConnection* bus = g_application_get_dbus_connection(application);
+    if (Status tray = app->platform->createTray(bus); !tray) {
+        std::fprintf(stderr, "brightfold: the tray item could not be created: %s\n", tray.error().c_str());
+        app->startupStatus = 1;
+        g_application_quit(application);
+        return;
+    }
+    if (!app->hooks.controlName.empty() && bus) {
+        app->testControl = std::make_unique<TestControl>(bus, *app->platform, app->hooks.controlName);
+    }
+}
+
+void onActivate(GApplication*, gpointer data) {
+    auto* app = static_cast<App*>(data);
+    // The first activation is this process's own start: nothing to show.
+    // Later ones come from a second start of the application.
+    if (app->firstActivation) {
+        app->firstActivation = false;
+        return;
+    }
+    if (app->host) app->host->onMenuItem("open");
+}
+
+void onShutdown(GApplication*, gpointer data) {
+    auto* app = static_cast<App*>(data);
+    // Leaves a copied image with the clipboard manager before the process goes.
+    if (GdkDisplay* display = gdk_display_get_default()) {
+        gtk_clipboard_store(gtk_clipboard_get_for_display(display, GDK_SELECTION_CLIPBOARD));
+    }
+    if (app->platform) app->exitStatus = app->platform->exitStatus();
+    app->testControl.reset();
+    app->host.reset();
+#ifdef BRIGHTFOLD_HAVE_STRIPE
+    app->sync.reset();
+    app->relay.reset();
+    app->keyStore.reset();
+#endif
+    app->platform.reset();
+}
+
+}  // namespace
+
+int run(int argc, char** argv) {
+    // X11 first: global shortcuts and window placement work there; Wayland
+    // is the fallback.
+    gdk_set_allowed_backends("x11,wayland");
+
+    App app;
+    std::vector<char*> args(argv, argv + argc);
+    if (const char* control = g_getenv("BRIGHTFOLD_TEST_CONTROL"); control && *control) {
+        app.hooks.controlName = control;
+        for (auto it = args.begin() + 1; it != args.end();) {
+            if (std::strcmp(*it, "--automation") == 0) {
+                app.hooks.automation = true;
+                it = args.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    args.push_back(nullptr);
+
+    GApplicationFlags flags = G_APPLICATION_DEFAULT_FLAGS;
+    if (app.hooks.automation) flags = GApplicationFlags(flags | G_APPLICATION_NON_UNIQUE);
+    app.gtkApp = gtk_application_new(kAppId, flags);
+    g_set_application_name(kAppName);
+    g_signal_connect(app.gtkApp, "startup", G_CALLBACK(onStartup), &app);
+    g_signal_connect(app.gtkApp, "activate", G_CALLBACK(onActivate), &app);
+    g_signal_connect(app.gtkApp, "shutdown", G_CALLBACK(onShutdown), &app);
+
+    int status = g_application_run(G_APPLICATION(app.gtkApp), static_cast<int>(args.size()) - 1, args.data());
+    g_object_unref(app.gtkApp);
+    if (status != 0) return status;
+    if (app.startupStatus != 0) return app.startupStatus;
+    return app.exitStatus;
+}
+
+}  // namespace brightfold::gtk

@@ -1,0 +1,147 @@
+#include "core/dates.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "core/engine_test_support.hpp"
+
+namespace brightfold {
+namespace {
+
+using testing::local;
+
+TEST(ParseDate, LocalDateStringIsLocalMidnight) {
+    EXPECT_EQ(parseDate("2025-03-05"), local(2025, 3, 5));
+    EXPECT_EQ(parseDate("1999-12-31"), local(1999, 12, 31));
+    EXPECT_EQ(parseDate("2024-02-29"), local(2024, 2, 29));
+}
+
+TEST(ParseDate, OutOfRangeDaysAndMonthsRollOver) {
+    EXPECT_EQ(parseDate("2025-02-30"), local(2025, 3, 2));
+    EXPECT_EQ(parseDate("2025-01-00"), local(2024, 12, 31));
+    EXPECT_EQ(parseDate("2025-13-01"), local(2026, 1, 1));
+    EXPECT_EQ(parseDate("2025-00-15"), local(2024, 12, 15));
+}
+
+TEST(ParseDate, TimestampsAreInstants) {
+    struct Case {
+        const char* text;
+        double utcMs;
+    };
+    // 2025-03-05T00:00:00Z
+    const double base = 1741132800000.0;
+    const Case cases[] = {
+        {"2025-03-05T00:00:00.000Z", base},
+        {"2025-03-05T12:34:56.789Z", base + 45296789},
+        {"2025-03-05T12:34:56Z", base + 45296000},
+        {"2025-03-05T12:34Z", base + 45240000},
+        {"2025-03-05T12:34:56.7Z", base + 45296700},
+        {"2025-03-05T12:34:56.78951Z", base + 45296789},
+        {"2025-03-05T05:30:00.000+05:30", base},
+        {"2025-03-04T19:00:00-05:00", base},
+        {"2025-03-04T19:00:00-0500", base},
+        {"2025-03-05T24:00:00Z", base + 86400000},
+        {"2025-03", 1740787200000.0},  // a date alone other than YYYY-MM-DD is UTC
+        {"2025", 1735689600000.0},
+        {"1969-12-31T23:59:59.999Z", -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const auto t = parseDate(c.text);
+        ASSERT_TRUE(t);
+        EXPECT_EQ(*t, c.utcMs);
+    }
+}
+
+TEST(ParseDate, UtcMidnightDiffersFromLocalMidnightOutsideUtc) {
+    const auto utc = parseDate("2025-03-05T00:00:00.000Z");
+    const auto localDay = parseDate("2025-03-05");
+    ASSERT_TRUE(utc && localDay);
+    const double offset = *utc - *localDay;  // local offset east of UTC, in ms
+    const LocalDateTime parts = localParts(*utc);
+    EXPECT_EQ(parts.hour * 3600000.0 + parts.minute * 60000.0 + (parts.day - 5) * 86400000.0,
+              offset);
+}
+
+TEST(ParseDate, DateTimeWithoutZoneIsLocal) {
+    EXPECT_EQ(parseDate("2025-03-05T10:15:00"), local(2025, 3, 5, 10, 15));
+    EXPECT_EQ(parseDate("2025-03-05T10:15"), local(2025, 3, 5, 10, 15));
+}
+
+TEST(ParseDate, TextThatIsNoDateGivesNothing) {
+    for (const char* text :
+         {"", "yesterday", "2025-3-5", "2025/03/05", " 2025-03-05", "2025-03-05 ", "25-03-05",
+          "2025-03-05T", "2025-03-05T12", "2025-03-05T12:60:00Z", "2025-03-05T25:00:00Z",
+          "2025-02-30T00:00:00Z", "2025-13-01T00:00:00Z", "2025-03-05T12:00:00.Z",
+          "2025-03-05T12:00:00+5", "2025-03-05T12:00:00Zjunk", "２０２５-03-05", "20250305",
+          "2025-03-05T12:00:00+24:00"}) {
+        SCOPED_TRACE(text);
+        EXPECT_FALSE(parseDate(text));
+    }
+}
+
+TEST(LocalDateString, IsTheLocalCalendarDay) {
+    EXPECT_EQ(localDateString(local(2025, 3, 5)), "2025-03-05");
+    EXPECT_EQ(localDateString(local(2025, 3, 5, 23, 59, 59) + 999), "2025-03-05");
+    EXPECT_EQ(localDateString(local(2025, 1, 1) - 1), "2024-12-31");
+    EXPECT_EQ(localDateString(local(905, 7, 4, 12)), "0905-07-04");
+}
+
+TEST(LocalDateString, RoundTripsThroughParseDate) {
+    for (const char* day : {"2024-02-29", "2025-03-09", "2025-03-30", "2025-11-02", "2000-01-01"}) {
+        const auto t = parseDate(day);
+        ASSERT_TRUE(t);
+        EXPECT_EQ(localDateString(*t), day);
+    }
+}
+
+TEST(LocalDateString, UnusableTimesGiveEmptyText) {
+    EXPECT_EQ(localDateString(std::nan("")), "");
+    EXPECT_EQ(localDateString(std::numeric_limits<double>::infinity()), "");
+    EXPECT_EQ(localDateString(1e300), "");
+    EXPECT_EQ(timestampString(-std::numeric_limits<double>::infinity()), "");
+}
+
+TEST(TimestampString, IsUtcWithMilliseconds) {
+    EXPECT_EQ(timestampString(1741178096789.0), "2025-03-05T12:34:56.789Z");
+    EXPECT_EQ(timestampString(0), "1970-01-01T00:00:00.000Z");
+    EXPECT_EQ(timestampString(-1), "1969-12-31T23:59:59.999Z");
+    EXPECT_EQ(parseDate(timestampString(1741178096789.0)), 1741178096789.0);
+}
+
+TEST(LocalParts, BreaksDownLocalTime) {
+    const LocalDateTime p = localParts(local(2025, 3, 5, 13, 14, 15) + 16);
+    EXPECT_EQ(p.year, 2025);
+    EXPECT_EQ(p.month, 3);
+    EXPECT_EQ(p.day, 5);
+    EXPECT_EQ(p.hour, 13);
+    EXPECT_EQ(p.minute, 14);
+    EXPECT_EQ(p.second, 15);
+    EXPECT_EQ(p.millisecond, 16);
+    EXPECT_EQ(p.weekday, 3);  // Wednesday
+    EXPECT_EQ(localDate(local(2025, 3, 5, 13)), (LocalDate{2025, 3, 5}));
+}
+
+TEST(LocalMidnight, RollsOverDaysAndMonths) {
+    EXPECT_EQ(localMidnight(2025, 3, 5), local(2025, 3, 5));
+    EXPECT_EQ(localMidnight(2025, 14, 1), local(2026, 2, 1));
+    EXPECT_EQ(localMidnight(2025, 0, 1), local(2024, 12, 1));
+    EXPECT_EQ(localMidnight(2025, 1, 32), local(2025, 2, 1));
+    EXPECT_EQ(localMidnight(LocalDate{2025, 12, 31}), local(2025, 12, 31));
+}
+
+TEST(DaysInMonth, FollowsTheGregorianCalendar) {
+    EXPECT_EQ(daysInMonth(2025, 1), 31);
+    EXPECT_EQ(daysInMonth(2025, 2), 28);
+    EXPECT_EQ(daysInMonth(2024, 2), 29);
+    EXPECT_EQ(daysInMonth(1900, 2), 28);
+    EXPECT_EQ(daysInMonth(2000, 2), 29);
+    EXPECT_EQ(daysInMonth(2025, 4), 30);
+    EXPECT_EQ(daysInMonth(2025, 14), 28);  // February of the next year
+    EXPECT_EQ(daysInMonth(2025, 0), 31);   // December of the year before
+}
+
+}  // namespace
+}  // namespace brightfold

@@ -1,0 +1,117 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "app/store.hpp"
+#include "host/fake_platform.hpp"
+#include "host/host.hpp"
+#include "host/temp_dir.hpp"
+
+using namespace brightfold;
+using brightfold::testing::FakePlatform;
+using brightfold::testing::readAll;
+using brightfold::testing::TempDir;
+
+namespace {
+
+class HostLifecycle : public ::testing::Test {
+protected:
+    HostLifecycle() {
+        platform.dataDir = dir.path();
+        host = std::make_unique<Host>(platform);
+        EXPECT_TRUE(host->start().ok());
+    }
+    TempDir dir;
+    FakePlatform platform;
+    std::unique_ptr<Host> host;
+};
+
+TEST_F(HostLifecycle, NothingVisibleAfterStart) {
+    EXPECT_FALSE(*platform.windows[WindowId::main].visible);
+    EXPECT_FALSE(*platform.windows[WindowId::popover].visible);
+    EXPECT_FALSE(std::filesystem::exists(dir.file("brightfold.json")));
+}
+
+TEST_F(HostLifecycle, FirstMainPageStartSavesOnceAndOpensMainWindow) {
+    host->onPageLoaded("main");
+    const auto file = dir.file("brightfold.json");
+    ASSERT_TRUE(std::filesystem::exists(file));
+    auto stored = Json::parse(readAll(file));
+    EXPECT_EQ(stored["data"]["settings"]["firstLaunchDone"], true);
+    EXPECT_TRUE(*platform.windows[WindowId::main].visible);
+    EXPECT_EQ(platform.policies.back(), ActivationPolicy::regular);
+    EXPECT_FALSE(platform.trayTitles.empty());
+    EXPECT_EQ(platform.events, std::vector<std::string>{"brightfold://data-changed"});
+
+    // A later start of the main page (another process) does not open it again.
+    platform.windows[WindowId::main].visible = false;
+    FakePlatform second;
+    second.dataDir = dir.path();
+    Host again(second);
+    ASSERT_TRUE(again.start().ok());
+    again.onPageLoaded("main");
+    EXPECT_FALSE(*second.windows[WindowId::main].visible);
+    EXPECT_TRUE(second.events.empty());
+    EXPECT_EQ(second.trayTitles.size(), 1u);
+}
+
+TEST_F(HostLifecycle, PopoverStartPushesHotkeyRecordsMonthAndStartsHourlyTimer) {
+    host->onPageLoaded("popover");
+    EXPECT_TRUE(platform.hotkeyRegistered());
+    EXPECT_TRUE(host->store().doc().settings.lastRecapMonth.has_value());
+    ASSERT_EQ(platform.timers.size(), 1u);
+    EXPECT_EQ(platform.timers[0].first, 3'600'000);
+    host->onPageLoaded("popover");  // a reload of the page: one timer only
+    EXPECT_EQ(platform.timers.size(), 1u);
+    EXPECT_TRUE(platform.notifications.empty());  // first run only records the month
+}
+
+TEST_F(HostLifecycle, HotkeySettingOffIsPushedAsUnregister) {
+    host->store().doc().settings.hotkeyEnabled = false;
+    host->onPageLoaded("popover");
+    EXPECT_FALSE(platform.hotkeyRegistered());
+}
+
+TEST_F(HostLifecycle, FocusLossStampsAndSwallowsTheSameClick) {
+    platform.cursor = Point{1010, 10};
+    host->onTrayActivate({1000, 0, 20, 24});
+    EXPECT_TRUE(*platform.windows[WindowId::popover].visible);
+    // Clicking the tray item while the popover is open: focus loss first...
+    platform.mono += 5000;
+    host->onPopoverFocusLost();
+    EXPECT_FALSE(*platform.windows[WindowId::popover].visible);
+    EXPECT_EQ(host->popoverState().lastHidden(), platform.mono);
+    // ...then the click, 40 ms later, must not reopen it.
+    platform.mono += 40;
+    host->onTrayActivate({1000, 0, 20, 24});
+    EXPECT_FALSE(*platform.windows[WindowId::popover].visible);
+    platform.mono += 400;
+    host->onTrayActivate({1000, 0, 20, 24});
+    EXPECT_TRUE(*platform.windows[WindowId::popover].visible);
+}
+
+TEST_F(HostLifecycle, CloseHidesMainAndMenuOpenShowsItAgain) {
+    host->onMenuItem("open");
+    EXPECT_TRUE(*platform.windows[WindowId::main].visible);
+    EXPECT_EQ(platform.policies.back(), ActivationPolicy::regular);
+    host->onMainCloseRequested();
+    EXPECT_FALSE(*platform.windows[WindowId::main].visible);
+    EXPECT_EQ(platform.policies.back(), ActivationPolicy::accessory);
+    EXPECT_TRUE(platform.windows[WindowId::main].exists);
+    host->onMenuItem("open");
+    EXPECT_TRUE(*platform.windows[WindowId::main].visible);
+    EXPECT_TRUE(platform.windows[WindowId::main].focused);
+}
+
+TEST_F(HostLifecycle, PageReadyCommandValidatesPage) {
+    std::optional<Result<Json>> out;
+    host->dispatch("page_ready", {{"page", "settings"}}, [&](Result<Json> r) { out.emplace(std::move(r)); });
+    ASSERT_TRUE(out);
+    EXPECT_FALSE(out->ok());
+    out.reset();
+    host->dispatch("page_ready", {{"page", "popover"}}, [&](Result<Json> r) { out.emplace(std::move(r)); });
+    EXPECT_TRUE(out->ok());
+    EXPECT_TRUE(platform.hotkeyRegistered());
+}
+
+}  // namespace

@@ -34,7 +34,9 @@ double roundHalfUpNumber(double x) {
 // ---- Writing -------------------------------------------------------------
 
 std::string csvField(std::string_view value) {
-    if (value.find_first_of("\",\n") == std::string_view::npos) return std::string(value);
+    // A carriage return is quoted too: unquoted, any reader (this one included)
+    // would take it for the end of the row.
+    if (value.find_first_of("\",\n\r") == std::string_view::npos) return std::string(value);
     std::string out;
     out.reserve(value.size() + 2);
     out += '"';

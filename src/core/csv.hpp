@@ -17,7 +17,7 @@ using CsvRow = std::vector<std::string>;
 // ---- Writing -------------------------------------------------------------
 
 // The value, enclosed in double quotes (inner quotes doubled) when it holds a
-// double quote, a comma or a line feed.
+// double quote, a comma, a line feed or a carriage return.
 std::string csvField(std::string_view value);
 
 // The header row and the data rows, fields joined by ",", rows by "\n", with

@@ -295,6 +295,9 @@ std::string formatMoneyCompact(double amount, std::string_view code) {
     } else {
         return prefixed(sign, code, numberText(roundHalfUpNumber(m)));
     }
+    // Fixed-point notation stops at 1e21, where the number is written in its
+    // shortest form instead (JavaScript's toFixed does the same).
+    if (scaled >= 1e21) return prefixed(sign, code, numberText(scaled) + std::string(suffix));
     DecimalText d = exactDecimal(scaled);
     roundHalfUp(d, digits);
     std::string number = d.integer;

@@ -34,9 +34,9 @@ export async function startPage(): Promise<void> {
   await followTheme();
   // The theme follows settings.theme also when the other window changes it.
   listen('brightfold://data-changed', () => void followTheme());
-  try {
-    await invoke('page_ready', { page: 'main' });
-  } catch {
-    // The dashboard still shows; the host retries its duties on focus.
-  }
+  // Not awaited: the host's start duties (title, first launch, an unforced
+  // Stripe sync) need not hold back the dashboard.
+  invoke('page_ready', { page: 'main' }).catch(() => {
+    // The dashboard still shows; the host syncs again on focus.
+  });
 }

@@ -1,10 +1,10 @@
-// The popover panel's commands: its view model, the quick actions that hand
-// work to the main window, window fitting, and the money-frame formatter of
-// the shared AnimatedMoney component.
+// The popover panel's commands: its view model, window fitting, and the
+// money-frame formatter of the shared AnimatedMoney component. The quick
+// actions (request_add_income, request_add_payment, request_share,
+// open_main_window, hide_popover, quit_app) are host commands.
 #include <algorithm>
 #include <cmath>
 #include <string>
-#include <utility>
 
 #include "app/commands.hpp"
 #include "app/context.hpp"
@@ -23,25 +23,6 @@ constexpr double kPopoverMaxHeight = 620;
 // One animation glide asks for a few dozen frames; anything far larger is not
 // a page of ours.
 constexpr std::size_t kMaxMoneyFrames = 512;
-
-// open_main_window through the table (it hides the popover and brings the
-// main window forward), then the event for the main window's dashboard. The
-// event follows only a successful open, so the editor never opens unseen.
-void addRequestCommand(CommandTable& table, AppContext& ctx, const std::string& name,
-                       std::string event) {
-    if (table.has(name)) return;
-    table.add(name, [&table, &ctx, event = std::move(event)](const Json&, CommandReply reply) {
-        table.dispatch("open_main_window", Json::object(),
-                       [&ctx, event, reply = std::move(reply)](Result<Json> opened) {
-                           if (!opened) {
-                               reply(fail(opened.error()));
-                               return;
-                           }
-                           ctx.platform.emitEvent(event);
-                           reply(Json(nullptr));
-                       });
-    });
-}
 
 Result<Json> formatMoneyList(const Json& args) {
     auto currency = stringArg(args, "currency");
@@ -80,14 +61,6 @@ void registerPopoverCommands(CommandTable& table, AppContext& ctx) {
         ctx.platform.resize(WindowId::popover, kPopoverWidth, h);
         return Json(nullptr);
     });
-
-    if (!table.has("clock_now")) {
-        table.addSync("clock_now", [&ctx](const Json&) -> Result<Json> { return ctx.platform.now(); });
-    }
-
-    addRequestCommand(table, ctx, "request_add_income", "brightfold://add-income");
-    addRequestCommand(table, ctx, "request_add_payment", "brightfold://add-payment");
-    addRequestCommand(table, ctx, "request_share", "brightfold://share");
 }
 
 }  // namespace brightfold

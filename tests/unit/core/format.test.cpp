@@ -138,7 +138,10 @@ TEST(FormatMoneyCompact, OtherCurrenciesAndNonFinite) {
     EXPECT_EQ(formatMoneyCompact(-4300, "SEK"), "-kr" + nbsp + "4.3k");
     EXPECT_EQ(formatMoneyCompact(nan), "—");
     EXPECT_EQ(formatMoneyCompact(inf), "—");
-    EXPECT_EQ(formatMoneyCompact(1e300), "$1" + std::string(294, '0') + "m");
+    // Beyond 1e21 the scaled number is written as JavaScript prints it.
+    EXPECT_EQ(formatMoneyCompact(1e300), "$1e+294m");
+    EXPECT_EQ(formatMoneyCompact(-1.5e27), "-$1.5e+21m");
+    EXPECT_EQ(formatMoneyCompact(1e26), "$100000000000000000000m");
 }
 
 TEST(NumberText, ShortestRoundTrippingForm) {

@@ -59,7 +59,7 @@ public:
             return fail(takeMessage(error, "The keyring could not be read"));
         }
         if (!secret) return std::optional<std::string>();
-        std::optional<std::string> key(std::string(secret));
+        std::optional<std::string> key{std::string(secret)};
         secret_password_free(secret);  // wipes the library's copy
         return key;
     }

@@ -38,6 +38,9 @@ constexpr const char* kXml = R"XML(
       <arg name="x" type="i" direction="in"/>
       <arg name="y" type="i" direction="in"/>
     </method>
+    <method name="Close">
+      <arg name="window" type="s" direction="in"/>
+    </method>
     <method name="HotkeyRegistered">
       <arg name="registered" type="b" direction="out"/>
     </method>
@@ -71,7 +74,7 @@ void TestControl::onMethodCall(GDBusConnection*, const gchar*, const gchar*, con
         return std::nullopt;
     };
     const std::string name = method;
-    if (name == "WindowState" || name == "PageState" || name == "Eval") {
+    if (name == "WindowState" || name == "PageState" || name == "Eval" || name == "Close") {
         const char* label = nullptr;
         const char* body = nullptr;
         if (name == "Eval") {
@@ -87,7 +90,11 @@ void TestControl::onMethodCall(GDBusConnection*, const gchar*, const gchar*, con
         }
         GtkWindow* window = self->platform_.window(*id);
         WebKitWebView* view = self->platform_.view(*id);
-        if (name == "WindowState") {
+        if (name == "Close") {
+            // As the window's close button would: a delete event.
+            gtk_window_close(window);
+            g_dbus_method_invocation_return_value(invocation, nullptr);
+        } else if (name == "WindowState") {
             int x = 0, y = 0, w = 0, h = 0;
             gtk_window_get_position(window, &x, &y);
             gtk_window_get_size(window, &w, &h);

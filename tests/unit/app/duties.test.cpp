@@ -142,7 +142,8 @@ TEST_F(Duties, PopoverStartAndHourlyRunSyncUnforced) {
     });
     store.doc().settings.hotkeyEnabled = false;
     runPopoverStartDuties(table, ctx);
-    EXPECT_EQ(pushed, std::vector<Json>{Json{{"enabled", false}}});
+    ASSERT_EQ(pushed.size(), 1u);
+    EXPECT_EQ(pushed[0], (Json{{"enabled", false}}));
     EXPECT_EQ(sync.calls, std::vector<bool>{false});
     EXPECT_TRUE(store.doc().settings.lastRecapMonth);
     runHourlyDuties(ctx);

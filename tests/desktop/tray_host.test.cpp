@@ -1,0 +1,517 @@
+// The desktop application on a private session bus and X server, seen from a
+// small StatusNotifierWatcher of our own: the tray item, its label and menu,
+// the popover toggle, the bridge and the navigation policy, and quitting.
+//
+// Run by run_desktop_test.sh (dbus-run-session + xvfb-run) with the path of
+// the `brightfold` executable as the first argument.
+#include <gio/gio.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "core/document.hpp"
+#include "core/format.hpp"
+#include "core/json.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using brightfold::Json;
+
+std::string gAppPath;
+constexpr const char* kControlName = "io.brightfold.TestControl.Desktop";
+
+// Pumps the default main context until `done` holds or the time is up.
+bool waitUntil(const std::function<bool()>& done, int timeoutMs) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        g_main_context_iteration(nullptr, FALSE);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+void pumpFor(int ms) {
+    waitUntil([] { return false; }, ms);
+}
+
+// The watcher side of the StatusNotifierItem protocol, just enough for one
+// item: it records who registered.
+class Watcher {
+public:
+    explicit Watcher(GDBusConnection* bus) : bus_(bus) {
+        static const char* xml = R"XML(
+<node><interface name="org.kde.StatusNotifierWatcher">
+  <method name="RegisterStatusNotifierItem"><arg name="service" type="s" direction="in"/></method>
+  <method name="RegisterStatusNotifierHost"><arg name="service" type="s" direction="in"/></method>
+  <property name="RegisteredStatusNotifierItems" type="as" access="read"/>
+  <property name="IsStatusNotifierHostRegistered" type="b" access="read"/>
+  <property name="ProtocolVersion" type="i" access="read"/>
+  <signal name="StatusNotifierItemRegistered"><arg type="s"/></signal>
+</interface></node>)XML";
+        GDBusNodeInfo* info = g_dbus_node_info_new_for_xml(xml, nullptr);
+        static const GDBusInterfaceVTable vtable = {onCall, onGet, nullptr, {nullptr}};
+        objectId_ = g_dbus_connection_register_object(bus_, "/StatusNotifierWatcher", info->interfaces[0],
+                                                      &vtable, this, nullptr, nullptr);
+        g_dbus_node_info_unref(info);
+        ownerId_ = g_bus_own_name_on_connection(bus_, "org.kde.StatusNotifierWatcher", G_BUS_NAME_OWNER_FLAGS_NONE,
+                                                nullptr, nullptr, nullptr, nullptr);
+    }
+    ~Watcher() {
+        g_bus_unown_name(ownerId_);
+        g_dbus_connection_unregister_object(bus_, objectId_);
+    }
+
+    std::string service;       // as registered: the item's bus name
+    std::string sender;        // the unique name that registered it
+    std::string labelAtRegistration;
+    int registrations = 0;
+
+private:
+    static void onCall(GDBusConnection* bus, const gchar* sender, const gchar*, const gchar*, const gchar* method,
+                       GVariant* params, GDBusMethodInvocation* invocation, gpointer data) {
+        auto* self = static_cast<Watcher*>(data);
+        if (std::string(method) == "RegisterStatusNotifierItem") {
+            const char* service = nullptr;
+            g_variant_get(params, "(&s)", &service);
+            self->service = service;
+            self->sender = sender;
+            ++self->registrations;
+            // Read the label the moment the item appears, as a tray host would
+            // to draw it.
+            GVariant* reply = g_dbus_connection_call_sync(
+                bus, sender, "/StatusNotifierItem", "org.freedesktop.DBus.Properties", "Get",
+                g_variant_new("(ss)", "org.kde.StatusNotifierItem", "XAyatanaLabel"), G_VARIANT_TYPE("(v)"),
+                G_DBUS_CALL_FLAGS_NONE, 2000, nullptr, nullptr);
+            if (reply) {
+                GVariant* value = nullptr;
+                g_variant_get(reply, "(v)", &value);
+                self->labelAtRegistration = g_variant_get_string(value, nullptr);
+                g_variant_unref(value);
+                g_variant_unref(reply);
+            }
+        }
+        g_dbus_method_invocation_return_value(invocation, nullptr);
+    }
+    static GVariant* onGet(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* property,
+                           GError**, gpointer data) {
+        auto* self = static_cast<Watcher*>(data);
+        const std::string name = property;
+        if (name == "IsStatusNotifierHostRegistered") return g_variant_new_boolean(TRUE);
+        if (name == "ProtocolVersion") return g_variant_new_int32(0);
+        const char* items[] = {self->service.c_str(), nullptr};
+        return g_variant_new_strv(items, self->service.empty() ? 0 : 1);
+    }
+
+    GDBusConnection* bus_;
+    guint objectId_ = 0;
+    guint ownerId_ = 0;
+};
+
+struct WindowState {
+    bool visible = false;
+    bool active = false;
+    int x = 0, y = 0, width = 0, height = 0;
+};
+
+class DesktopApp : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        bus_ = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+        ASSERT_NE(bus_, nullptr) << "no session bus: run under dbus-run-session";
+        watcher_ = new Watcher(bus_);
+        pumpFor(100);
+
+        // A private home with a seeded data file: one monthly income, the
+        // first launch already done (so no window opens by itself).
+        home_ = fs::temp_directory_path() / ("brightfold-desktop-" + std::to_string(getpid()));
+        fs::create_directories(home_ / "data/io.brightfold.Brightfold");
+        fs::create_directories(home_ / "config");
+        seeded_ = Json::parse(R"({
+          "incomes": [{"id": "a1b2c3d4", "name": "Acme retainer", "emoji": "🚀", "amount": 1200,
+                       "cadence": "monthly", "active": true, "since": "2024-01-01",
+                       "createdAt": "2024-01-01T00:00:00.000Z"}],
+          "payments": [], "goals": [], "primaryGoalId": null, "history": [],
+          "settings": {"firstLaunchDone": true, "hotkeyEnabled": true}
+        })");
+        std::ofstream(home_ / "data/io.brightfold.Brightfold/brightfold.json") << Json{{"data", seeded_}}.dump();
+
+        GSubprocessLauncher* launcher = g_subprocess_launcher_new(G_SUBPROCESS_FLAGS_NONE);
+        g_subprocess_launcher_setenv(launcher, "HOME", home_.c_str(), TRUE);
+        g_subprocess_launcher_setenv(launcher, "XDG_DATA_HOME", (home_ / "data").c_str(), TRUE);
+        g_subprocess_launcher_setenv(launcher, "XDG_CONFIG_HOME", (home_ / "config").c_str(), TRUE);
+        g_subprocess_launcher_setenv(launcher, "BRIGHTFOLD_TEST_CONTROL", kControlName, TRUE);
+        GError* error = nullptr;
+        app_ = g_subprocess_launcher_spawn(launcher, &error, gAppPath.c_str(), nullptr);
+        g_object_unref(launcher);
+        ASSERT_NE(app_, nullptr) << (error ? error->message : "spawn failed");
+
+        ASSERT_TRUE(waitUntil([] { return watcher_->registrations > 0; }, 30000))
+            << "the tray item never registered with the watcher";
+        ASSERT_TRUE(waitUntil([] { return pageLoaded("main") && pageLoaded("popover"); }, 60000))
+            << "the pages never finished loading";
+    }
+
+    static void TearDownTestSuite() {
+        if (app_) {
+            if (!g_subprocess_get_if_exited(app_) && !exited_) g_subprocess_force_exit(app_);
+            g_object_unref(app_);
+        }
+        delete watcher_;
+        g_object_unref(bus_);
+        std::error_code ec;
+        fs::remove_all(home_, ec);
+    }
+
+    static GVariant* call(const std::string& dest, const char* path, const char* iface, const char* method,
+                          GVariant* params, const char* replyType = nullptr) {
+        GError* error = nullptr;
+        GVariant* reply = g_dbus_connection_call_sync(bus_, dest.c_str(), path, iface, method, params,
+                                                      replyType ? G_VARIANT_TYPE(replyType) : nullptr,
+                                                      G_DBUS_CALL_FLAGS_NONE, 10000, nullptr, &error);
+        if (!reply) {
+            ADD_FAILURE() << method << ": " << (error ? error->message : "?");
+            if (error) g_error_free(error);
+        }
+        return reply;
+    }
+
+    static std::string itemProperty(const char* name) {
+        GVariant* reply = call(watcher_->sender, "/StatusNotifierItem", "org.freedesktop.DBus.Properties", "Get",
+                               g_variant_new("(ss)", "org.kde.StatusNotifierItem", name), "(v)");
+        if (!reply) return {};
+        GVariant* value = nullptr;
+        g_variant_get(reply, "(v)", &value);
+        std::string text;
+        if (g_variant_is_of_type(value, G_VARIANT_TYPE_STRING)) {
+            text = g_variant_get_string(value, nullptr);
+        } else if (g_variant_is_of_type(value, G_VARIANT_TYPE("(sa(iiay)ss)"))) {
+            const char *icon, *title, *body;
+            g_variant_get(value, "(&sa(iiay)&s&s)", &icon, nullptr, &title, &body);
+            text = std::string(title) + "|" + body;
+        }
+        g_variant_unref(value);
+        g_variant_unref(reply);
+        return text;
+    }
+
+    static void activate(int x, int y) {
+        GVariant* reply = call(watcher_->sender, "/StatusNotifierItem", "org.kde.StatusNotifierItem", "Activate",
+                               g_variant_new("(ii)", x, y));
+        if (reply) g_variant_unref(reply);
+    }
+
+    // Clicks a menu item by its label, the way a tray host does: read the
+    // exported layout, then send the "clicked" event for that item's id.
+    static void clickMenu(const std::string& label) {
+        GVariant* layout = call(watcher_->sender, "/MenuBar", "com.canonical.dbusmenu", "GetLayout",
+                                g_variant_new("(ii^as)", 0, -1, nullptr), "(u(ia{sv}av))");
+        ASSERT_NE(layout, nullptr);
+        guint revision = 0;
+        GVariant* root = nullptr;
+        g_variant_get(layout, "(u@(ia{sv}av))", &revision, &root);
+        GVariant* children = g_variant_get_child_value(root, 2);
+        int found = -1;
+        for (gsize i = 0; i < g_variant_n_children(children); ++i) {
+            GVariant* boxed = g_variant_get_child_value(children, i);
+            GVariant* child = g_variant_get_variant(boxed);
+            gint32 id = 0;
+            GVariant* props = nullptr;
+            g_variant_get(child, "(i@a{sv}@av)", &id, &props, nullptr);
+            const char* text = nullptr;
+            if (g_variant_lookup(props, "label", "&s", &text) && label == text) found = id;
+            g_variant_unref(props);
+            g_variant_unref(child);
+            g_variant_unref(boxed);
+        }
+        g_variant_unref(children);
+        g_variant_unref(root);
+        g_variant_unref(layout);
+        ASSERT_GE(found, 0) << "no menu item " << label;
+        GVariant* reply = call(watcher_->sender, "/MenuBar", "com.canonical.dbusmenu", "Event",
+                               g_variant_new("(isvu)", found, "clicked", g_variant_new_string(""), 0u));
+        if (reply) g_variant_unref(reply);
+    }
+
+    static std::vector<std::string> menuLabels() {
+        std::vector<std::string> labels;
+        GVariant* layout = call(watcher_->sender, "/MenuBar", "com.canonical.dbusmenu", "GetLayout",
+                                g_variant_new("(ii^as)", 0, -1, nullptr), "(u(ia{sv}av))");
+        if (!layout) return labels;
+        GVariant* root = g_variant_get_child_value(layout, 1);
+        GVariant* children = g_variant_get_child_value(root, 2);
+        for (gsize i = 0; i < g_variant_n_children(children); ++i) {
+            GVariant* child = g_variant_get_variant(g_variant_get_child_value(children, i));
+            GVariant* props = g_variant_get_child_value(child, 1);
+            const char* text = nullptr;
+            const char* type = nullptr;
+            if (g_variant_lookup(props, "type", "&s", &type) && std::string(type) == "separator") {
+                labels.emplace_back("-");
+            } else if (g_variant_lookup(props, "label", "&s", &text)) {
+                labels.emplace_back(text);
+            }
+            g_variant_unref(props);
+            g_variant_unref(child);
+        }
+        g_variant_unref(children);
+        g_variant_unref(root);
+        g_variant_unref(layout);
+        return labels;
+    }
+
+    static WindowState window(const char* label) {
+        WindowState state;
+        GVariant* reply = call(kControlName, "/io/brightfold/TestControl", "io.brightfold.TestControl",
+                               "WindowState", g_variant_new("(s)", label), "(bbiiii)");
+        if (!reply) return state;
+        gboolean visible = FALSE, active = FALSE;
+        g_variant_get(reply, "(bbiiii)", &visible, &active, &state.x, &state.y, &state.width, &state.height);
+        state.visible = visible;
+        state.active = active;
+        g_variant_unref(reply);
+        return state;
+    }
+
+    static bool pageLoaded(const char* label) {
+        GError* error = nullptr;
+        GVariant* reply = g_dbus_connection_call_sync(
+            bus_, kControlName, "/io/brightfold/TestControl", "io.brightfold.TestControl", "PageState",
+            g_variant_new("(s)", label), G_VARIANT_TYPE("(bs)"), G_DBUS_CALL_FLAGS_NONE, 2000, nullptr, &error);
+        if (!reply) {
+            g_error_free(error);  // not up yet
+            return false;
+        }
+        gboolean loaded = FALSE;
+        g_variant_get(reply, "(b&s)", &loaded, nullptr);
+        g_variant_unref(reply);
+        return loaded;
+    }
+
+    static std::string pageUri(const char* label) {
+        GVariant* reply = call(kControlName, "/io/brightfold/TestControl", "io.brightfold.TestControl",
+                               "PageState", g_variant_new("(s)", label), "(bs)");
+        if (!reply) return {};
+        const char* uri = nullptr;
+        g_variant_get(reply, "(b&s)", nullptr, &uri);
+        std::string text = uri;
+        g_variant_unref(reply);
+        return text;
+    }
+
+    // Runs the body of an async function in a page; its result as JSON.
+    static Json eval(const char* label, const std::string& body) {
+        GVariant* reply = call(kControlName, "/io/brightfold/TestControl", "io.brightfold.TestControl", "Eval",
+                               g_variant_new("(ss)", label, body.c_str()), "(s)");
+        if (!reply) return nullptr;
+        const char* json = nullptr;
+        g_variant_get(reply, "(&s)", &json);
+        Json value = Json::parse(json, nullptr, false);
+        g_variant_unref(reply);
+        return value;
+    }
+
+    static void warpPointer(int x, int y) {
+        GVariant* reply = call(kControlName, "/io/brightfold/TestControl", "io.brightfold.TestControl",
+                               "WarpPointer", g_variant_new("(ii)", x, y));
+        if (reply) g_variant_unref(reply);
+    }
+
+    static inline GDBusConnection* bus_ = nullptr;
+    static inline Watcher* watcher_ = nullptr;
+    static inline GSubprocess* app_ = nullptr;
+    static inline fs::path home_;
+    static inline Json seeded_;
+    static inline bool exited_ = false;
+};
+
+TEST_F(DesktopApp, StartsWithNoWindowVisibleAndTheItemLabelledDollar) {
+    EXPECT_EQ(watcher_->labelAtRegistration, "$");
+    EXPECT_TRUE(watcher_->service.rfind("org.kde.StatusNotifierItem-", 0) == 0) << watcher_->service;
+    EXPECT_FALSE(window("main").visible);
+    EXPECT_FALSE(window("popover").visible);
+    EXPECT_EQ(itemProperty("Id"), "brightfold-tray");
+    EXPECT_EQ(itemProperty("Status"), "Active");
+}
+
+TEST_F(DesktopApp, LabelTitleAndTooltipFollowTheTrayTitle) {
+    const brightfold::DataDocument doc = brightfold::normalizeDocument(seeded_);
+    const double nowMs = static_cast<double>(g_get_real_time()) / 1000.0;
+    const std::string expected = brightfold::trayTitle(doc, nowMs);
+    ASSERT_TRUE(waitUntil([&] { return itemProperty("XAyatanaLabel") == expected; }, 20000))
+        << "label stayed " << itemProperty("XAyatanaLabel") << ", expected " << expected;
+    EXPECT_EQ(itemProperty("Title"), expected);
+    EXPECT_EQ(itemProperty("ToolTip"), "Brightfold|" + expected);
+
+    // Exactly the text given, spaces included, through the page's bridge.
+    Json reply = eval("popover",
+                      "return await window.webkit.messageHandlers.brightfold.postMessage("
+                      "{cmd: 'set_tray_title', args: {title: '  $7 MRR '}});");
+    EXPECT_EQ(reply, Json({{"ok", true}, {"value", nullptr}}));
+    EXPECT_EQ(itemProperty("XAyatanaLabel"), "  $7 MRR ");
+    reply = eval("popover",
+                 "return await window.webkit.messageHandlers.brightfold.postMessage("
+                 "{cmd: 'set_tray_title', args: {title: " + Json(expected).dump() + "}});");
+    EXPECT_EQ(itemProperty("XAyatanaLabel"), expected);
+}
+
+TEST_F(DesktopApp, MenuHasOpenSeparatorQuit) {
+    EXPECT_EQ(menuLabels(), (std::vector<std::string>{"Open Brightfold", "-", "Quit Brightfold"}));
+}
+
+TEST_F(DesktopApp, ActivateOpensThePopoverUnderThePoint) {
+    warpPointer(900, 6);
+    pumpFor(100);
+    activate(900, 6);
+    ASSERT_TRUE(waitUntil([] { return window("popover").visible; }, 5000));
+    WindowState popover = window("popover");
+    EXPECT_EQ(popover.width, 336);
+    EXPECT_EQ(popover.height, 460);
+    EXPECT_LE(popover.x, 900);
+    EXPECT_GE(popover.x + popover.width, 900);
+    EXPECT_GT(popover.y, 6);
+    EXPECT_LT(popover.y, 40);
+    // Centred under the point, 8 points from the right screen edge at most.
+    EXPECT_EQ(popover.x, 900 - 168);
+    ASSERT_TRUE(waitUntil([] { return window("popover").active; }, 5000)) << "the popover did not take the focus";
+
+    // A second click while it is shown and focused closes it.
+    activate(900, 6);
+    ASSERT_TRUE(waitUntil([] { return !window("popover").visible; }, 5000));
+}
+
+TEST_F(DesktopApp, ClickRightAfterAFocusLossLeavesThePopoverClosed) {
+    warpPointer(900, 6);
+    activate(900, 6);
+    ASSERT_TRUE(waitUntil([] { return window("popover").active; }, 5000));
+
+    // "Open Brightfold" brings the main window forward; the popover loses the
+    // focus and hides itself.
+    clickMenu("Open Brightfold");
+    ASSERT_TRUE(waitUntil([] { return !window("popover").visible; }, 5000));
+    EXPECT_TRUE(window("main").visible);
+
+    // The click that caused the focus loss arrives right after it: ignored.
+    activate(900, 6);
+    pumpFor(150);
+    EXPECT_FALSE(window("popover").visible);
+
+    // Later clicks open it again.
+    pumpFor(300);
+    activate(900, 6);
+    EXPECT_TRUE(waitUntil([] { return window("popover").visible; }, 5000));
+    GVariant* reply = call(kControlName, "/io/brightfold/TestControl", "io.brightfold.TestControl", "Eval",
+                           g_variant_new("(ss)", "popover",
+                                         "return await window.webkit.messageHandlers.brightfold.postMessage("
+                                         "{cmd: 'hide_popover', args: {}});"),
+                           "(s)");
+    if (reply) g_variant_unref(reply);
+    EXPECT_TRUE(waitUntil([] { return !window("popover").visible; }, 5000));
+}
+
+TEST_F(DesktopApp, MainWindowIsCentredAtItsSize) {
+    WindowState main = window("main");
+    ASSERT_TRUE(main.visible);
+    EXPECT_EQ(main.width, 980);
+    EXPECT_EQ(main.height, 680);
+}
+
+TEST_F(DesktopApp, BridgeRoundTripAndErrors) {
+    Json info = eval("main",
+                     "return await window.webkit.messageHandlers.brightfold.postMessage("
+                     "{cmd: 'app_info', args: {}});");
+    EXPECT_EQ(info["ok"], true);
+    EXPECT_EQ(info["value"]["name"], "Brightfold");
+    EXPECT_EQ(info["value"]["version"], "1.0.7");
+
+    Json unknown = eval("main",
+                        "return await window.webkit.messageHandlers.brightfold.postMessage("
+                        "{cmd: 'no_such_command', args: {}});");
+    EXPECT_EQ(unknown["ok"], false);
+    EXPECT_TRUE(unknown["error"].is_string());
+
+    Json malformed = eval("main", "return await window.webkit.messageHandlers.brightfold.postMessage(42);");
+    EXPECT_EQ(malformed["ok"], false);
+
+    // The page reads the seeded document through the bridge.
+    Json doc = eval("popover",
+                    "return await window.webkit.messageHandlers.brightfold.postMessage("
+                    "{cmd: 'document_get', args: {}});");
+    ASSERT_EQ(doc["ok"], true);
+    EXPECT_EQ(doc["value"]["incomes"][0]["name"], "Acme retainer");
+}
+
+TEST_F(DesktopApp, PagesStayOnTheAppWhenTheyTryToLeave) {
+    const std::string before = pageUri("main");
+    EXPECT_EQ(before, "brightfold://app/index.html");
+    eval("main", "window.location.href = 'https://example.com/'; return true;");
+    eval("main", "window.location.href = 'file:///etc/passwd'; return true;");
+    pumpFor(500);
+    EXPECT_EQ(pageUri("main"), before);
+    EXPECT_EQ(eval("main", "return window.location.href;"), before);
+
+    // Fetching from the network fails: the pages have no way out.
+    Json fetched = eval("main",
+                        "try { await fetch('http://127.0.0.1:1/'); return 'reached'; }"
+                        " catch (e) { return 'blocked'; }");
+    EXPECT_EQ(fetched, "blocked");
+}
+
+TEST_F(DesktopApp, ClosingTheMainWindowHidesItAndKeepsItsPage) {
+    ASSERT_TRUE(window("main").visible);
+    eval("main", "window.__keptAcrossClose = 'still here'; return true;");
+    GVariant* reply = call(kControlName, "/io/brightfold/TestControl", "io.brightfold.TestControl", "Close",
+                           g_variant_new("(s)", "main"));
+    if (reply) g_variant_unref(reply);
+    ASSERT_TRUE(waitUntil([] { return !window("main").visible; }, 5000));
+    EXPECT_EQ(eval("main", "return window.__keptAcrossClose;"), "still here");
+}
+
+TEST_F(DesktopApp, SecondStartBringsTheMainWindowForwardAndExits) {
+    ASSERT_FALSE(window("main").visible);
+    GSubprocessLauncher* launcher = g_subprocess_launcher_new(G_SUBPROCESS_FLAGS_NONE);
+    g_subprocess_launcher_setenv(launcher, "HOME", home_.c_str(), TRUE);
+    g_subprocess_launcher_setenv(launcher, "XDG_DATA_HOME", (home_ / "data").c_str(), TRUE);
+    g_subprocess_launcher_setenv(launcher, "XDG_CONFIG_HOME", (home_ / "config").c_str(), TRUE);
+    GSubprocess* second = g_subprocess_launcher_spawn(launcher, nullptr, gAppPath.c_str(), nullptr);
+    g_object_unref(launcher);
+    ASSERT_NE(second, nullptr);
+    bool done = false;
+    g_subprocess_wait_async(second, nullptr, +[](GObject*, GAsyncResult*, gpointer flag) { *static_cast<bool*>(flag) = true; },
+                            &done);
+    ASSERT_TRUE(waitUntil([&] { return done; }, 20000)) << "the second start did not end";
+    EXPECT_TRUE(g_subprocess_get_if_exited(second));
+    EXPECT_EQ(g_subprocess_get_exit_status(second), 0);
+    g_object_unref(second);
+    EXPECT_TRUE(window("main").visible);
+}
+
+TEST_F(DesktopApp, QuitFromTheMenuEndsWithStatusZero) {
+    ASSERT_TRUE(window("main").visible);  // even with the main window shown
+    bool done = false;
+    g_subprocess_wait_async(app_, nullptr, +[](GObject*, GAsyncResult*, gpointer flag) { *static_cast<bool*>(flag) = true; },
+                            &done);
+    clickMenu("Quit Brightfold");
+    ASSERT_TRUE(waitUntil([&] { return done; }, 10000)) << "the application did not end";
+    exited_ = true;
+    ASSERT_TRUE(g_subprocess_get_if_exited(app_));
+    EXPECT_EQ(g_subprocess_get_exit_status(app_), 0);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: %s PATH_TO_BRIGHTFOLD\n", argv[0]);
+        return 2;
+    }
+    gAppPath = argv[1];
+    return RUN_ALL_TESTS();
+}

@@ -56,8 +56,29 @@ void DocumentSave(benchmark::State& state) {
     state.counters["MB"] = static_cast<double>(size) / 1e6;
 }
 
+// The two halves of a load, to see which one costs.
+void DocumentParseOnly(benchmark::State& state) {
+    const std::string& text = storedText();
+    for (auto _ : state) {
+        const Json file = Json::parse(text);
+        benchmark::DoNotOptimize(file.size());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                            static_cast<std::int64_t>(text.size()));
+}
+
+void DocumentNormalizeOnly(benchmark::State& state) {
+    const Json file = Json::parse(storedText());
+    for (auto _ : state) {
+        DataDocument doc = normalizeDocument(file["data"]);
+        benchmark::DoNotOptimize(doc.incomes.data());
+    }
+}
+
 BENCHMARK(DocumentLoad)->Unit(benchmark::kMillisecond);
 BENCHMARK(DocumentSave)->Unit(benchmark::kMillisecond);
+BENCHMARK(DocumentParseOnly)->Unit(benchmark::kMillisecond);
+BENCHMARK(DocumentNormalizeOnly)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace brightfold::bench

@@ -1,8 +1,11 @@
 #include "core/dates.hpp"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
+#include <unordered_map>
 
 namespace brightfold {
 namespace {
@@ -172,8 +175,53 @@ int daysInMonth(int year, int month) {
     return days[m - 1];
 }
 
+namespace {
+
+// Local midnights of recent days. mktime is slow (it re-reads the zone and
+// searches), and the engine turns the same few thousand date strings into
+// times over and over. Per thread, so no locking; dropped when TZ changes.
+class MidnightCache {
+public:
+    std::optional<TimeMs> find(std::int64_t key) {
+        checkZone();
+        const auto it = map_.find(key);
+        if (it == map_.end()) return std::nullopt;
+        return it->second;
+    }
+    void store(std::int64_t key, TimeMs t) {
+        if (map_.size() >= kMaxEntries) map_.clear();
+        map_.emplace(key, t);
+    }
+
+private:
+    static constexpr std::size_t kMaxEntries = 1 << 16;
+    void checkZone() {
+        const char* tz = std::getenv("TZ");
+        const bool set = tz != nullptr;
+        if (set != zoneSet_ || (set && zone_ != tz)) {
+            map_.clear();
+            zoneSet_ = set;
+            zone_ = set ? tz : "";
+        }
+    }
+    std::unordered_map<std::int64_t, TimeMs> map_;
+    std::string zone_;
+    bool zoneSet_ = false;
+};
+
+}  // namespace
+
 TimeMs localMidnight(int year, int month, int day) {
-    return localTime(year, static_cast<long long>(month) - 1, day, 0, 0, 0, 0);
+    // Only ordinary calendar days are cached; rolled-over ones go to mktime.
+    const bool cacheable = year >= -100000 && year <= 100000 && month >= 1 && month <= 12 &&
+                           day >= 1 && day <= 31;
+    if (!cacheable) return localTime(year, static_cast<long long>(month) - 1, day, 0, 0, 0, 0);
+    thread_local MidnightCache cache;
+    const std::int64_t key = (static_cast<std::int64_t>(year) * 16 + month) * 32 + day;
+    if (const auto hit = cache.find(key)) return *hit;
+    const TimeMs t = localTime(year, static_cast<long long>(month) - 1, day, 0, 0, 0, 0);
+    cache.store(key, t);
+    return t;
 }
 
 TimeMs localMidnight(const LocalDate& d) { return localMidnight(d.year, d.month, d.day); }

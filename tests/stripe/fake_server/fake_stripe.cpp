@@ -78,7 +78,7 @@ int FakeStripe::start(int port) {
     }
     if (port_ <= 0) return port_;
     impl_->thread = std::thread([this] { impl_->server.listen_after_bind(); });
-    impl_->server.wait_until_ready();
+    while (!impl_->server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     return port_;
 }
 

@@ -278,7 +278,8 @@ TEST(MainIncomeCard, SortingTagsAndSwitches) {
     stripe.stripeId = "sub_1";
     doc.incomes = {paused, zero, ending, future, stripe};
 
-    const Json& rows = dashboardView(doc, {}, now)["incomeCard"]["rows"];
+    const Json view = dashboardView(doc, {}, now);
+    const Json& rows = view["incomeCard"]["rows"];
     ASSERT_EQ(rows.size(), 5u);
     EXPECT_EQ(rows[0]["name"], "Ending Co");
     EXPECT_EQ(rows[0]["tag"]["text"], "Ends Apr 30, 2025");

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <ctime>
+#include <string>
 #include <limits>
 
 #include "core/engine_test_support.hpp"
@@ -130,6 +133,29 @@ TEST(LocalMidnight, RollsOverDaysAndMonths) {
     EXPECT_EQ(localMidnight(2025, 0, 1), local(2024, 12, 1));
     EXPECT_EQ(localMidnight(2025, 1, 32), local(2025, 2, 1));
     EXPECT_EQ(localMidnight(LocalDate{2025, 12, 31}), local(2025, 12, 31));
+}
+
+// A change of TZ in the running process is honoured, also for days read before.
+TEST(ParseDate, FollowsAChangeOfTimeZone) {
+    const char* before = std::getenv("TZ");
+    const std::string saved = before ? before : "";
+    const auto restore = [&] {
+        if (before) setenv("TZ", saved.c_str(), 1);
+        else unsetenv("TZ");
+        tzset();
+    };
+    setenv("TZ", "UTC", 1);
+    tzset();
+    const auto utc = parseDate("2025-03-05");
+    setenv("TZ", "Asia/Kolkata", 1);
+    tzset();
+    const auto kolkata = parseDate("2025-03-05");
+    const std::string day = localDateString(1741132800000.0 - 1);
+    restore();
+    ASSERT_TRUE(utc && kolkata);
+    EXPECT_EQ(*utc, 1741132800000.0);
+    EXPECT_EQ(*kolkata, 1741132800000.0 - 5.5 * 3600000);
+    EXPECT_EQ(day, "2025-03-05");  // 05:29:59.999 in Kolkata
 }
 
 TEST(DaysInMonth, FollowsTheGregorianCalendar) {

@@ -101,7 +101,9 @@ TEST(StripeMapSubscription, Coupons) {
         std::vector<std::string> notes;
         auto mapped = mapSubscription(withCoupon(c.coupon), "USD", notes);
         EXPECT_EQ(mapped.has_value(), c.amount.has_value()) << c.label;
-        if (mapped && c.amount) EXPECT_DOUBLE_EQ(mapped->amount, *c.amount) << c.label;
+        if (mapped && c.amount) {
+            EXPECT_DOUBLE_EQ(mapped->amount, *c.amount) << c.label;
+        }
         EXPECT_EQ(notes, c.notes) << c.label;
     }
 }

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <random>
 #include <span>
+#include <stdexcept>
 #include <string_view>
 
 namespace brightfold {
@@ -451,7 +452,17 @@ Json toJson(const DataDocument& doc) {
 std::string newId() {
     // A version-4 UUID from the operating system's random source; the id is
     // the first 8 hex digits of its text form.
-    thread_local std::random_device device;
+    thread_local std::random_device device = [] {
+        // The kernel's generator (getrandom), else /dev/urandom; the library
+        // default (which may be a CPU instruction) only when neither exists.
+        for (const char* token : {"getentropy", "/dev/urandom"}) {
+            try {
+                return std::random_device(token);
+            } catch (const std::exception&) {
+            }
+        }
+        return std::random_device();
+    }();
     std::array<unsigned char, 16> bytes{};
     for (std::size_t i = 0; i < bytes.size(); i += 4) {
         const unsigned int word = device();

@@ -179,12 +179,13 @@ DecimalText shortestDecimal(double value) {
     return out;
 }
 
-// The exact binary value of a finite, non-negative double in decimal.
+// The exact binary value of a finite double of at least 1 in decimal. Such a
+// double has at most 52 binary, hence 52 decimal, fraction digits, so 64 digits
+// hold it exactly.
 DecimalText exactDecimal(double value) {
-    // 1074 fraction digits hold any double exactly; 309 integer digits the largest.
-    std::string buf(1500, '\0');
+    std::string buf(400, '\0');
     const auto res = std::to_chars(buf.data(), buf.data() + buf.size(), value,
-                                   std::chars_format::fixed, 1074);
+                                   std::chars_format::fixed, 64);
     buf.resize(static_cast<std::size_t>(res.ptr - buf.data()));
     const std::size_t dot = buf.find('.');
     DecimalText out;

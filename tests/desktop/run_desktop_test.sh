@@ -14,4 +14,5 @@ done
 export NO_AT_BRIDGE=1 GTK_A11Y=none GIO_USE_VFS=local GDK_BACKEND=x11
 export WEBKIT_DISABLE_COMPOSITING_MODE=1
 unset WAYLAND_DISPLAY DISPLAY
-exec dbus-run-session -- xvfb-run -a -s "-screen 0 1280x800x24 -nolisten tcp" "$@"
+here="$(cd "$(dirname "$0")" && pwd)"
+exec dbus-run-session --config-file="$here/session-bus.conf" -- xvfb-run -a -s "-screen 0 1280x800x24 -nolisten tcp" "$@"

@@ -26,6 +26,7 @@ using brightfold::Json;
 
 std::string gAppPath;
 constexpr const char* kControlName = "io.brightfold.TestControl.Desktop";
+const char* const kNoProperties[] = {nullptr};
 
 // Pumps the default main context until `done` holds or the time is up.
 bool waitUntil(const std::function<bool()>& done, int timeoutMs) {
@@ -212,7 +213,7 @@ protected:
     // exported layout, then send the "clicked" event for that item's id.
     static void clickMenu(const std::string& label) {
         GVariant* layout = call(watcher_->sender, "/MenuBar", "com.canonical.dbusmenu", "GetLayout",
-                                g_variant_new("(ii^as)", 0, -1, nullptr), "(u(ia{sv}av))");
+                                g_variant_new("(ii^as)", 0, -1, kNoProperties), "(u(ia{sv}av))");
         ASSERT_NE(layout, nullptr);
         guint revision = 0;
         GVariant* root = nullptr;
@@ -243,7 +244,7 @@ protected:
     static std::vector<std::string> menuLabels() {
         std::vector<std::string> labels;
         GVariant* layout = call(watcher_->sender, "/MenuBar", "com.canonical.dbusmenu", "GetLayout",
-                                g_variant_new("(ii^as)", 0, -1, nullptr), "(u(ia{sv}av))");
+                                g_variant_new("(ii^as)", 0, -1, kNoProperties), "(u(ia{sv}av))");
         if (!layout) return labels;
         GVariant* root = g_variant_get_child_value(layout, 1);
         GVariant* children = g_variant_get_child_value(root, 2);
@@ -353,7 +354,8 @@ TEST_F(DesktopApp, LabelTitleAndTooltipFollowTheTrayTitle) {
     Json reply = eval("popover",
                       "return await window.webkit.messageHandlers.brightfold.postMessage("
                       "{cmd: 'set_tray_title', args: {title: '  $7 MRR '}});");
-    EXPECT_EQ(reply, Json({{"ok", true}, {"value", nullptr}}));
+    EXPECT_EQ(reply["ok"], true);
+    EXPECT_TRUE(reply["value"].is_null());
     EXPECT_EQ(itemProperty("XAyatanaLabel"), "  $7 MRR ");
     reply = eval("popover",
                  "return await window.webkit.messageHandlers.brightfold.postMessage("

@@ -37,8 +37,22 @@ function devBinary() {
   return bin;
 }
 
-/** The page URLs (each ending in #token=...) found in brightfold-dev's output. */
+/**
+ * The page URLs, port and token from brightfold-dev's output: the JSON of its
+ * BRIGHTFOLD_DEV_READY line, else the printed page URLs (each ending in
+ * #token=...). Null until the output has them.
+ */
 export function parseUrls(text) {
+  const ready = text.match(/^BRIGHTFOLD_DEV_READY (\{.*\})\s*$/m);
+  if (ready) {
+    try {
+      const info = JSON.parse(ready[1]);
+      const url = new URL(info.main);
+      return { main: info.main, popover: info.popover, origin: url.origin, port: Number(info.port), token: info.token };
+    } catch {
+      // fall through to the URL lines
+    }
+  }
   const found = text.match(/https?:\/\/[^\s"'<>]+#token=[A-Za-z0-9._~-]+/g) ?? [];
   const popover = found.find((u) => /popover\.html/.test(u));
   const main = found.find((u) => !/popover\.html/.test(u));
@@ -135,6 +149,26 @@ export async function startApp(t, options = {}) {
       const text = await res.text();
       if (!res.ok) throw new Error(`${method} ${path}: ${res.status} ${text}`);
       return text.trim() === '' ? null : JSON.parse(text);
+    },
+    /** Everything the recording platform recorded (GET /debug/state). */
+    state() {
+      return app.debug('GET', '/debug/state');
+    },
+    /** The tray item's current title. */
+    async trayTitle() {
+      return (await app.state()).trayTitle;
+    },
+    /** Whether the window ('main' or 'popover') is shown. */
+    async windowVisible(which) {
+      return (await app.state()).windows[which].visible;
+    },
+    /** A tray click: opens the popover when it is hidden. */
+    showPopover() {
+      return app.debug('POST', '/debug/tray-click', {});
+    },
+    /** Fixes the wall clock at `now` (ms), or frees it with null. */
+    setClock(now) {
+      return app.debug('POST', '/debug/clock', { now });
     },
     /** The stored document (the value under "data"), or null without a file. */
     async storedDocument() {

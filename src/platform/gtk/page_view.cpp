@@ -119,6 +119,10 @@ gboolean onScriptMessage(WebKitUserContentManager*, JSCValue* message, WebKitScr
     // The reply may come later (network-bound commands): hold the reply and
     // the JS context until then, and answer exactly once.
     struct Pending {
+        Pending(WebKitScriptMessageReply* r, JSCContext* c)
+            : reply(webkit_script_message_reply_ref(r)), context(JSC_CONTEXT(g_object_ref(c))) {}
+        Pending(const Pending&) = delete;
+        Pending& operator=(const Pending&) = delete;
         WebKitScriptMessageReply* reply;
         GObjectPtr<JSCContext> context;
         bool done = false;
@@ -127,8 +131,7 @@ gboolean onScriptMessage(WebKitUserContentManager*, JSCValue* message, WebKitScr
             webkit_script_message_reply_unref(reply);
         }
     };
-    auto pending = std::make_shared<Pending>(
-        Pending{webkit_script_message_reply_ref(reply), GObjectPtr<JSCContext>(JSC_CONTEXT(g_object_ref(context)))});
+    auto pending = std::make_shared<Pending>(reply, context);
     hooks->bridge(cmd, args, [pending](Result<Json> result) {
         if (pending->done) return;
         pending->done = true;

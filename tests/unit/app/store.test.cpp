@@ -172,7 +172,7 @@ TEST_F(StoreTest, UnknownKeysSurviveLoadAndSave) {
 }
 
 TEST_F(StoreTest, UnparsableFileIsKeptAsideNeverOverwritten) {
-    for (const std::string bad : {std::string("{\"data\": {\"incomes\": [ "), std::string("[1,2,3]"),
+    for (const std::string& bad : {std::string("{\"data\": {\"incomes\": [ "), std::string("[1,2,3]"),
                                   std::string(""), std::string("caf\xE9")}) {
         TempDir local;
         const auto path = local.file("brightfold.json");

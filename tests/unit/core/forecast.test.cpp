@@ -352,3 +352,68 @@ TEST(LastMonthRecap, InJanuaryCoversDecember) {
 
 }  // namespace
 }  // namespace brightfold
+
+namespace brightfold {
+namespace {
+
+// Damaged or extreme documents give defined results from every operation:
+// nothing throws, crashes or trips the sanitizers.
+TEST(Engine, DamagedAndExtremeDocumentsGiveDefinedResults) {
+    const Json stored = Json::parse(R"({
+      "incomes": [
+        {"amount": "49", "cadence": "monthly", "since": "2025-01-01"},
+        {"amount": 1e308, "cadence": "daily", "since": "0000-01-01"},
+        {"amount": -1e308, "cadence": "daily", "since": "0000-01-01", "until": "9999-12-31"},
+        {"amount": 5, "cadence": "weekly", "payday": 2147483647, "since": "9999-12-31"},
+        {"amount": 5, "cadence": "monthly", "payday": -2147483648, "since": "1900-02-29"},
+        {"amount": 5, "cadence": "quarterly", "payday": 31, "since": "2025-99-99"},
+        {"amount": 5, "cadence": "yearly", "since": "2025-06-01", "until": "2020-01-01"},
+        {"amount": 5, "cadence": 12, "since": [], "until": {}, "createdAt": 3},
+        {"amount": 5, "cadence": "monthly", "rates": [
+            {"from": "zzz", "amount": "x", "cadence": null}, 7,
+            {"from": "2025-02-30", "amount": 1e300, "cadence": "weekly"},
+            {"from": "", "amount": 3, "cadence": "monthly"}]},
+        "not a record", null, 17
+      ],
+      "payments": [{"amount": 1e308, "date": "2025-01-01"}, {"amount": 1e308, "date": "2025-01-02"},
+                   {"date": 5}, {"amount": 2, "date": "0001-01-01"}],
+      "goals": [{"target": "1000", "metric": 5, "deadline": "2020-13-45"}, 3]
+    })");
+    const DataDocument doc = normalizeDocument(stored);
+    const double nows[] = {0,
+                           -1e15,
+                           local(2025, 6, 15, 12),
+                           8.64e15,
+                           -8.64e15,
+                           1e300,
+                           std::nan(""),
+                           std::numeric_limits<double>::infinity(),
+                           -std::numeric_limits<double>::infinity()};
+    for (double now : nows) {
+        SCOPED_TRACE(now);
+        (void)totalMrr(doc.incomes, now);
+        (void)totalEarnedAllTime(doc.incomes, now);
+        (void)totalEarnedInWindow(doc.incomes, summerWindow(now), now);
+        (void)paymentsThisYear(doc.payments, now);
+        (void)upcomingPaydays(doc.incomes, 100, now);
+        (void)mrrChangeThisMonth(doc.incomes, totalMrr(doc.incomes, now), now);
+        for (const Goal& g : doc.goals) {
+            (void)goalProgress(g, totalMrr(doc.incomes, now));
+            (void)goalProjection(g, doc.incomes, totalMrr(doc.incomes, now), now);
+        }
+        const auto totals = yearlyTotals(doc.incomes, doc.payments, now);
+        EXPECT_LT(totals.size(), 300000u);
+        (void)lastMonthRecap(doc.incomes, doc.payments, now);
+        for (int months : {0, 1, -1, 2147483647, -2147483647 - 1}) {
+            for (int day : {0, 31, 2147483647}) (void)addMonthsClamped(now, months, day);
+        }
+    }
+    const auto timeline = mrrTimeline(doc.incomes);
+    for (std::size_t i = 1; i < timeline.size(); ++i) EXPECT_LT(timeline[i - 1].t, timeline[i].t);
+    // Nothing was lost: a save writes every entry back.
+    EXPECT_EQ(toJson(doc)["incomes"].size(), stored["incomes"].size());
+    EXPECT_EQ(toJson(doc)["goals"].size(), stored["goals"].size());
+}
+
+}  // namespace
+}  // namespace brightfold

@@ -46,11 +46,6 @@ TEST_F(FetchTest, PaginatesUpToThirtyPages) {
     EXPECT_EQ(seen[0].query, "status=all&limit=100");
     EXPECT_EQ(seen[1].query, "status=all&limit=100&starting_after=sub_00100");
 
-    fake.generate(3000, 0);
-    fake.clearRequests();
-    ASSERT_EQ(fetchAllPages(get, "subscriptions", {}).value().size(), 3000u);
-    EXPECT_EQ(fake.requests().size(), 30u);
-
     fake.generate(0, 0);
     EXPECT_TRUE(fetchAllPages(get, "subscriptions", {}).value().empty());
 

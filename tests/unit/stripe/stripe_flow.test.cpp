@@ -72,7 +72,7 @@ const std::string kRestrictedMessage = "Brightfold only accepts read-only restri
 TEST_F(FlowTest, KeyCommands) {
     EXPECT_EQ(call("stripe_has_key").value(), false);
     EXPECT_TRUE(call("stripe_clear_key"));  // nothing stored is fine
-    EXPECT_EQ(call("stripe_request", {{"path", "subscriptions"}, {"query", {{"limit", "1"}}}}).error(),
+    EXPECT_EQ(call("stripe_request", {{"path", "subscriptions"}, {"query", Json::array({Json::array({"limit", "1"})})}}).error(),
               "401|Stripe is not connected");
 
     for (const char* bad : {"sk_live_abcdefghijklmnop", "rk_tes", "  rk_live", "pk_test_123456789", ""}) {
@@ -83,12 +83,12 @@ TEST_F(FlowTest, KeyCommands) {
     EXPECT_EQ(storedKey(), kTestKey);
     EXPECT_EQ(call("stripe_has_key").value(), true);
 
-    auto body = call("stripe_request", {{"path", "subscriptions"}, {"query", {{"limit", "1"}}}});
+    auto body = call("stripe_request", {{"path", "subscriptions"}, {"query", Json::array({Json::array({"limit", "1"})})}});
     ASSERT_TRUE(body) << body.error();
     EXPECT_TRUE(body.value().is_string());  // the body as text, unchanged
     EXPECT_EQ(Json::parse(body.value().get<std::string>())["data"].size(), 1u);
     EXPECT_EQ(call("stripe_request", {{"path", "/v1/charges"}}).error(), "0|invalid path");
-    EXPECT_EQ(call("stripe_request", {{"path", "charges"}, {"query", {{"limit"}}}}).error(), "0|invalid query");
+    EXPECT_EQ(call("stripe_request", {{"path", "charges"}, {"query", Json::array({Json::array({"limit"})})}}).error(), "0|invalid query");
 
     ASSERT_TRUE(call("stripe_clear_key"));
     EXPECT_FALSE(storedKey());

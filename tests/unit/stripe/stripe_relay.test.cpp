@@ -115,7 +115,7 @@ TEST_F(RelayTest, KeyringFailureAndTimeout) {
     auto slow = get("subscriptions", {{"sleep_ms", "1500"}}, quick);
     ASSERT_FALSE(slow);
     EXPECT_EQ(StripeError::fromText(slow.error()).status, 0);
-    EXPECT_NE(slow.error().find("imeout"), std::string::npos) << slow.error();
+    EXPECT_NE(slow.error().find("timed out"), std::string::npos) << slow.error();
 
     CurlStripeClient nobody(*keys, "http://127.0.0.1:1/v1/", {});
     auto refused = nobody.get("subscriptions", {});

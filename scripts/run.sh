@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Builds Brightfold (installing what it needs) and starts it. Until the
+# desktop app is part of the build this starts brightfold-dev on a data
+# folder of its own and prints the two page URLs to open in a browser.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+cd "$root"
+"$root/scripts/install-deps.sh"
+
+app_id="$(sed -n 's/.*kAppId = "\(.*\)";.*/\1/p' "$root/src/app/app_info.hpp")"
+build="$root/build"
+jobs="$(nproc)"
+
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build "$build" -j "$jobs" --target brightfold-dev
+
+data_dir="${XDG_DATA_HOME:-$HOME/.local/share}/${app_id}-dev"
+mkdir -p "$data_dir"
+echo "Open the main page URL below in a browser (Ctrl-C stops)."
+exec "$build/src/platform/dev/brightfold-dev" --data-dir "$data_dir" "$@"

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <limits>
 #include <string>
+#include <unordered_map>
 
 #include "core/cadence.hpp"
 #include "core/dates.hpp"
@@ -63,6 +64,9 @@ std::string toCsv(const CsvRow& header, const std::vector<CsvRow>& rows) {
 }
 
 std::string paymentsCsv(const DataDocument& doc) {
+    // The first income with each id, as findIncome would find it.
+    std::unordered_map<std::string_view, const Income*> incomesById;
+    for (const Income& income : doc.incomes) incomesById.emplace(income.id, &income);
     std::vector<const Payment*> sorted;
     sorted.reserve(doc.payments.size());
     for (const Payment& p : doc.payments) sorted.push_back(&p);
@@ -73,7 +77,8 @@ std::string paymentsCsv(const DataDocument& doc) {
     for (const Payment* p : sorted) {
         std::string source;
         if (p->incomeId) {
-            if (const Income* income = findIncome(doc, *p->incomeId)) source = income->name;
+            const auto it = incomesById.find(*p->incomeId);
+            if (it != incomesById.end()) source = it->second->name;
         }
         rows.push_back({p->date, numberText(p->amount), std::move(source), p->note});
     }
@@ -416,10 +421,16 @@ CsvColumnGuess guessCsvColumns(const std::vector<CsvRow>& rows) {
 
     // The first column, not excluded, where more than `threshold` of the
     // sample passes the test.
+    // Columns past the widest sample row hold only empty fields, which pass
+    // none of the tests, so the scan stops there: the work stays proportional
+    // to the sample's size however wide the first row is.
+    std::size_t sampleWidth = 0;
+    for (std::size_t r = first; r < sampleEnd; ++r) sampleWidth = std::max(sampleWidth, rows[r].size());
+    const int scanned = static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(columns), sampleWidth));
     const auto findByContent = [&](bool (*test)(std::string_view), double threshold,
                                    std::initializer_list<int> excluded) {
         if (sampleSize == 0) return -1;
-        for (int c = 0; c < columns; ++c) {
+        for (int c = 0; c < scanned; ++c) {
             if (std::find(excluded.begin(), excluded.end(), c) != excluded.end()) continue;
             std::size_t passed = 0;
             for (std::size_t r = first; r < sampleEnd; ++r) {

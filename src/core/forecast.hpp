@@ -12,8 +12,9 @@
 
 namespace brightfold {
 
-// A coming payment of an income. `income` points into the list that was passed
-// in (valid while that list is unchanged); `index` is its position there.
+// A coming payment of an income. `income` points at the income that was passed
+// in (valid while that list is unchanged); `index` is its position in the list
+// given to upcomingPaydays (0 from nextPayday).
 struct Payday {
     const Income* income = nullptr;
     std::size_t index = 0;
@@ -54,6 +55,11 @@ std::vector<Payday> upcomingPaydays(const std::vector<Income>& incomes, std::siz
                                     TimeMs now);
 // The same with count 3.
 std::vector<Payday> upcomingPaydays(const std::vector<Income>& incomes, TimeMs now);
+// `now` comes last: a call with the count after `now` would otherwise compile
+// with the two swapped.
+template <class Count>
+std::vector<Payday> upcomingPaydays(const std::vector<Income>& incomes, TimeMs now,
+                                    Count count) = delete;
 
 // Current MRR minus the timeline value just before this local month began.
 double mrrChangeThisMonth(const std::vector<Income>& incomes, double currentMrr, TimeMs now);

@@ -11,10 +11,6 @@
 
 namespace brightfold {
 
-// True when `bytes` is well-formed UTF-8 (no overlongs, no surrogates, nothing
-// above U+10FFFF).
-bool isValidUtf8(std::string_view bytes);
-
 // Standard-alphabet Base64 with required, canonical "=" padding and no white
 // space; anything else is refused with an error text.
 Result<std::vector<std::uint8_t>> decodeBase64Strict(std::string_view text);

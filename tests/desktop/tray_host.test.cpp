@@ -158,6 +158,9 @@ protected:
             << "the tray item never registered with the watcher";
         ASSERT_TRUE(waitUntil([] { return pageLoaded("main") && pageLoaded("popover"); }, 60000))
             << "the pages never finished loading";
+        // Let the pages' start duties (title push, recap, sync) finish, so
+        // that what the tests set is not overwritten by them.
+        pumpFor(2000);
     }
 
     static void TearDownTestSuite() {
@@ -389,32 +392,45 @@ TEST_F(DesktopApp, ActivateOpensThePopoverUnderThePoint) {
 }
 
 TEST_F(DesktopApp, ClickRightAfterAFocusLossLeavesThePopoverClosed) {
+    using Clock = std::chrono::steady_clock;
+    auto hidePopover = [] {
+        eval("popover",
+             "return await window.webkit.messageHandlers.brightfold.postMessage({cmd: 'hide_popover', args: {}});");
+        waitUntil([] { return !window("popover").visible; }, 5000);
+    };
     warpPointer(900, 6);
-    activate(900, 6);
-    ASSERT_TRUE(waitUntil([] { return window("popover").active; }, 5000));
+    // The click must reach the app less than 300 ms after the focus loss; on
+    // a loaded machine the round trips of one attempt can take longer, so a
+    // few attempts are made and only a fast enough one is judged.
+    bool judged = false;
+    for (int attempt = 0; attempt < 5 && !judged; ++attempt) {
+        activate(900, 6);
+        ASSERT_TRUE(waitUntil([] { return window("popover").active; }, 5000));
 
-    // "Open Brightfold" brings the main window forward; the popover loses the
-    // focus and hides itself.
-    clickMenu("Open Brightfold");
-    ASSERT_TRUE(waitUntil([] { return !window("popover").visible; }, 5000));
-    EXPECT_TRUE(window("main").visible);
+        // "Open Brightfold" brings the main window forward; the popover loses
+        // the focus and hides itself.
+        const auto before = Clock::now();
+        clickMenu("Open Brightfold");
+        ASSERT_TRUE(waitUntil([] { return !window("popover").visible; }, 5000));
+        EXPECT_TRUE(window("main").visible);
 
-    // The click that caused the focus loss arrives right after it: ignored.
-    activate(900, 6);
-    pumpFor(150);
-    EXPECT_FALSE(window("popover").visible);
+        // The click that caused the focus loss arrives right after it.
+        activate(900, 6);
+        const double elapsedMs = std::chrono::duration<double, std::milli>(Clock::now() - before).count();
+        pumpFor(150);
+        if (elapsedMs < 250) {
+            judged = true;
+            EXPECT_FALSE(window("popover").visible) << "reopened " << elapsedMs << " ms after the focus loss";
+        }
+        hidePopover();
+    }
+    if (!judged) GTEST_SKIP() << "the machine is too slow to click within 300 ms of a focus loss";
 
     // Later clicks open it again.
-    pumpFor(300);
+    pumpFor(350);
     activate(900, 6);
     EXPECT_TRUE(waitUntil([] { return window("popover").visible; }, 5000));
-    GVariant* reply = call(kControlName, "/io/brightfold/TestControl", "io.brightfold.TestControl", "Eval",
-                           g_variant_new("(ss)", "popover",
-                                         "return await window.webkit.messageHandlers.brightfold.postMessage("
-                                         "{cmd: 'hide_popover', args: {}});"),
-                           "(s)");
-    if (reply) g_variant_unref(reply);
-    EXPECT_TRUE(waitUntil([] { return !window("popover").visible; }, 5000));
+    hidePopover();
 }
 
 TEST_F(DesktopApp, MainWindowIsCentredAtItsSize) {

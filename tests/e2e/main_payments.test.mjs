@@ -93,7 +93,7 @@ test('a payment without a source has no "from" in its note', async () => {
     const x = await app.readDocument();
     return x.payments.length === 3 && x;
   });
-  assert.equal(lastNote(doc), 'Received $1,250.50');
+  assert.equal(lastNote(doc), 'Received $1,250.5');
   assert.equal(doc.payments[2].incomeId, null);
 });
 

@@ -29,7 +29,7 @@ std::vector<std::string> secretsForBrightfold() {
     std::vector<std::string> out;
     for (GList* l = items; l; l = l->next) {
         auto* item = static_cast<SecretRetrievable*>(l->data);
-        SecretValue* value = secret_retrievable_get_secret(item);
+        SecretValue* value = secret_retrievable_retrieve_secret_sync(item, nullptr, nullptr);
         out.emplace_back(value ? secret_value_get_text(value) : "");
         if (value) secret_value_unref(value);
     }

@@ -188,7 +188,6 @@ void GtkPlatform::createPopoverWindow() {
                          auto* platform = static_cast<GtkPlatform*>(self);
                          // Only a focus loss of the shown popover counts; the
                          // focus-out that follows our own hiding does not.
-                         fprintf(stderr, "DBG focus-out visible=%d\n", gtk_widget_get_visible(w));
                          if (!gtk_widget_get_visible(w)) return FALSE;
                          if (platform->events_.popoverFocusLost) {
                              platform->events_.popoverFocusLost();
@@ -215,7 +214,6 @@ Status GtkPlatform::createTray(GDBusConnection* connection) {
         const double size = kTrayItemSize * screenScale();
         TrayRect rect{x - size / 2, y - size / 2, size, size};
         tray_->setRect(rect);
-        fprintf(stderr, "DBG activate t=%f\n", monotonicMs());
         if (events_.trayActivate) events_.trayActivate(rect);
     };
     callbacks.menuItem = [this](const std::string& id) {
@@ -251,7 +249,6 @@ void GtkPlatform::show(WindowId id) {
 }
 
 void GtkPlatform::hide(WindowId id) {
-    fprintf(stderr, "DBG hide %d t=%f\n", (int)id, monotonicMs());
     if (GtkWindow* w = page(id).window) gtk_widget_hide(GTK_WIDGET(w));
 }
 

@@ -3,7 +3,8 @@
 #include "app/actions/goal_actions.hpp"
 #include "app/actions/payment_actions.hpp"
 #include "app/actions/settings_actions.hpp"
-#include "app/views/editor_goal_payment.hpp"
+#include "app/views/editor_goal.hpp"
+#include "app/views/editor_payment.hpp"
 #include "main_fixtures.hpp"
 
 namespace brightfold {

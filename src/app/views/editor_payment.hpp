@@ -1,31 +1,16 @@
-// The goal and payment editors: starting fields, validity, the goal preview,
-// and the records their saves hand on.
+// The payment editor: starting fields (with the source choice), validity and
+// the record its save hands on.
 #pragma once
 
 #include <optional>
 #include <string>
 
-#include "app/actions/goal_actions.hpp"
 #include "app/actions/payment_actions.hpp"
 #include "core/document.hpp"
 #include "core/json.hpp"
 #include "core/result.hpp"
 
 namespace brightfold {
-
-// Goal editor fields, as text.
-struct GoalDraft {
-    std::string name, emoji, target, metric = "mrr", deadline;
-};
-GoalDraft goalDraftFromJson(const Json& json);
-
-// Name not empty, target a positive number, metric mrr or arr.
-bool goalDraftValid(const GoalDraft& draft);
-Result<GoalRecord> goalRecordFromDraft(const GoalDraft& draft);
-
-Json goalEditorInit(const Goal* goal);
-// "Currently at 28% ($4,200 MRR)", or the prompt while the form is not valid.
-Json goalEditorPreview(const DataDocument& doc, const GoalDraft& draft, TimeMs now);
 
 // Payment editor fields, as text; incomeId "" is "No source".
 struct PaymentDraft {

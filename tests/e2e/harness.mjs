@@ -205,7 +205,9 @@ export async function launchBrowser(t) {
 
 /**
  * Opens one of the app's pages ('main' or 'popover') in a fresh browser
- * context. Options: `colorScheme` ('light' | 'dark'), `viewport`.
+ * context. Options: `colorScheme` ('light' | 'dark'), `viewport`,
+ * `deviceScaleFactor`, `browser` (reuse one), `initScript` (a function run in
+ * the page before its own scripts).
  * Resolves with { browser, context, page, errors } where `errors` collects
  * uncaught page errors.
  */
@@ -217,6 +219,7 @@ export async function openPage(t, app, which, options = {}) {
     deviceScaleFactor: options.deviceScaleFactor ?? 1,
   });
   const page = await context.newPage();
+  if (options.initScript) await page.addInitScript(options.initScript);
   const errors = [];
   page.on('pageerror', (err) => errors.push(err));
   await page.goto(which === 'popover' ? app.popover : app.main);

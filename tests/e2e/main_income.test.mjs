@@ -23,6 +23,7 @@ async function addIncome(name, amount, cadence = 'monthly') {
   await d.getByLabel('Name').fill(name);
   await d.getByLabel('Amount').fill(String(amount));
   await d.getByLabel('Billing').selectOption(cadence);
+  await d.getByLabel('Since', { exact: true }).fill('2024-01-01');
   await d.getByRole('button', { name: 'Add income' }).click();
   await d.waitFor({ state: 'detached' });
 }
@@ -49,7 +50,7 @@ test('the editor previews MRR and keeps submit disabled until valid', async () =
   // Weekly incomes choose a weekday; daily ones have no pay day.
   await d.getByLabel('Pay day').selectOption({ label: 'Every Friday' });
   await d.getByLabel('Billing').selectOption('daily');
-  assert.equal(await d.getByLabel('Pay day').count(), 0);
+  await eventually(async () => (await d.getByLabel('Pay day').count()) === 0, { message: 'no pay day for daily' });
   await d.getByLabel('Billing').selectOption('yearly');
   await d.getByLabel('Amount').fill('1200');
   await d.getByText('= $100 per month of MRR').waitFor();
@@ -74,11 +75,11 @@ test('adding an income saves it with its note and shows it in the list', async (
   assert.equal(income.amount, 6000);
   assert.equal(income.cadence, 'monthly');
   assert.equal(income.active, true);
-  assert.match(income.since, /^\d{4}-\d{2}-\d{2}$/);
+  assert.equal(income.since, '2024-01-01');
   assert.match(income.id, /^[0-9a-f]{8}$/);
   assert.equal(lastNote(doc), 'Added Acme Co ($6,000 per month)');
   const row = incomeRow(page, 'Acme Co');
-  await row.getByText('$6,000 per month · since').waitFor();
+  await row.getByText('$6,000 per month · since Jan 2024').waitFor();
   await page.getByTestId('mrr-card').getByText('$6,000').waitFor();
 });
 

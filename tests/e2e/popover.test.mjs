@@ -44,7 +44,41 @@ test('the popover shows the figures of a seeded document', async (t) => {
     actions.map((s) => s.trim()),
     ['Add income…', 'Log payment…', 'Share progress…', 'Open Brightfold', 'Quit'],
   );
+  // The window is fitted to the panel: 336 points wide, as tall as the panel.
+  const panelHeight = await page.locator('.pop-native').evaluate((el) => Math.ceil(el.getBoundingClientRect().height));
+  await waitFor(async () => (await app.state()).windows.popover.height === Math.min(panelHeight, 620), {
+    message: `the popover window to be ${panelHeight} tall`,
+  });
+  assert.equal((await app.state()).windows.popover.width, 336);
   assert.deepEqual(errors, []);
+});
+
+test('with many incomes the window stops at 620 points and the list scrolls', async (t) => {
+  const doc = seededDocument();
+  for (let i = 0; i < 40; i++) {
+    doc.incomes.push({
+      id: `b${String(i).padStart(7, '0')}`,
+      name: `Client ${i}`,
+      emoji: '',
+      amount: 10 + i,
+      cadence: 'monthly',
+      active: true,
+      since: '2024-01-01',
+      createdAt: '2024-01-01T09:00:00.000Z',
+    });
+  }
+  const app = await startApp(t, { seed: doc });
+  const { page } = await openPage(t, app, 'popover', { viewport: { width: 336, height: 900 } });
+  await page.locator('.pop-native[data-ready="true"]').waitFor();
+  await waitFor(async () => (await app.state()).windows.popover.height === 620, { message: 'a 620-point window' });
+  const list = page.locator('.incomes');
+  const { scrollHeight, clientHeight } = await list.evaluate((el) => ({ scrollHeight: el.scrollHeight, clientHeight: el.clientHeight }));
+  assert.ok(clientHeight >= 56 && scrollHeight > clientHeight, `list ${clientHeight} of ${scrollHeight}`);
+  // Header, figures and actions stay in view.
+  for (const selector of ['[data-row="mrr"]', '.menu-item >> text=Quit']) {
+    const box = await page.locator(selector).first().boundingBox();
+    assert.ok(box && box.y >= 0 && box.y + box.height <= 620, `${selector} visible`);
+  }
 });
 
 test('an empty document shows zero figures and goes straight to the actions', async (t) => {
@@ -97,4 +131,27 @@ test('the popover follows the system appearance', async (t) => {
   await page.emulateMedia({ colorScheme: 'light' });
   const light = await page.locator('.pop-native').evaluate((el) => getComputedStyle(el).getPropertyValue('--pop-text-1').trim());
   assert.equal(light, '#000000d9');
+});
+
+test('the quick actions hand the work to the main window', async (t) => {
+  const app = await startApp(t, { seed: seededDocument() });
+  const { page } = await openPage(t, app, 'popover');
+  await page.locator('.pop-native[data-ready="true"]').waitFor();
+  const cases = [
+    ['Add income…', 'brightfold://add-income'],
+    ['Log payment…', 'brightfold://add-payment'],
+    ['Share progress…', 'brightfold://share'],
+  ];
+  for (const [label, event] of cases) {
+    await app.showPopover();
+    await app.debug('POST', '/debug/clear', {});
+    await page.locator('.menu-item', { hasText: label }).click();
+    const state = await waitFor(async () => {
+      const s = await app.state();
+      return s.events.includes(event) ? s : null;
+    }, { message: event });
+    assert.equal(state.windows.main.visible, true, label);
+    assert.equal(state.windows.popover.visible, false, label);
+    assert.equal(state.activationPolicy, 'regular', label);
+  }
 });

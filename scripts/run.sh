@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds Brightfold (installing what it needs) and starts it. Until the
-# desktop app is part of the build this starts brightfold-dev on a data
-# folder of its own and prints the two page URLs to open in a browser.
+# Builds Brightfold (installing what it needs) and starts it: the desktop
+# application `brightfold` when there is a display to show it on, otherwise
+# brightfold-dev on a data folder of its own, printing the two page URLs to
+# open in a browser.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
@@ -12,9 +13,15 @@ build="$root/build"
 jobs="$(nproc)"
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build "$build" -j "$jobs" --target brightfold-dev
 
+if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
+  cmake --build "$build" -j "$jobs" --target brightfold
+  echo "Brightfold runs in the tray; \"Quit Brightfold\" in its menu ends it."
+  exec "$build/src/platform/gtk/brightfold" "$@"
+fi
+
+cmake --build "$build" -j "$jobs" --target brightfold-dev
 data_dir="${XDG_DATA_HOME:-$HOME/.local/share}/${app_id}-dev"
 mkdir -p "$data_dir"
-echo "Open the main page URL below in a browser (Ctrl-C stops)."
+echo "No display: starting brightfold-dev. Open the main page URL below in a browser (Ctrl-C stops)."
 exec "$build/src/platform/dev/brightfold-dev" --data-dir "$data_dir" "$@"

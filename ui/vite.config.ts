@@ -3,7 +3,6 @@
 // the dev transport's HTTP server, and from the executable's embedded copy.
 import { defineConfig } from 'vite';
 import { svelte } from '@sveltejs/vite-plugin-svelte';
-import { resolve } from 'node:path';
 
 export default defineConfig({
   base: './',
@@ -18,8 +17,8 @@ export default defineConfig({
     sourcemap: false,
     rollupOptions: {
       input: {
-        index: resolve(__dirname, 'index.html'),
-        popover: resolve(__dirname, 'popover.html'),
+        index: decodeURIComponent(new URL('./index.html', import.meta.url).pathname),
+        popover: decodeURIComponent(new URL('./popover.html', import.meta.url).pathname),
       },
     },
   },

@@ -465,6 +465,18 @@ TEST_F(DesktopApp, BridgeRoundTripAndErrors) {
     EXPECT_EQ(doc["value"]["incomes"][0]["name"], "Acme retainer");
 }
 
+TEST_F(DesktopApp, PopoverShowsTheFiguresOfTheSeededDocument) {
+    // MRR and ARR of one income of $1,200 a month, as the popover renders them.
+    ASSERT_TRUE(waitUntil(
+        [] {
+            Json text = eval("popover", "return document.body.innerText;");
+            return text.is_string() && text.get<std::string>().find("$1,200") != std::string::npos &&
+                   text.get<std::string>().find("$14,400") != std::string::npos;
+        },
+        10000))
+        << eval("popover", "return document.body.innerText;").dump();
+}
+
 TEST_F(DesktopApp, PagesStayOnTheAppWhenTheyTryToLeave) {
     const std::string before = pageUri("main");
     EXPECT_EQ(before, "brightfold://app/index.html");

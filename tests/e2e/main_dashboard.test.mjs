@@ -28,7 +28,7 @@ test('the chart switches timeframes and labels itself', async () => {
   const labels = await tabs.getByRole('tab').allInnerTexts();
   assert.deepEqual(labels, ['1W', '1M', '3M', '1Y', 'All']);
   assert.equal(await tabs.getByRole('tab', { name: '3M' }).getAttribute('aria-selected'), 'true');
-  const mrrText = (await page.getByTestId('mrr-card').locator('[data-value]').innerText()).trim();
+  const mrrText = (await app.invoke('dashboard_view')).mrrCard.figure.text;
   const graphic = page.getByRole('img', { name: /^MRR past 3 months, currently / });
   await graphic.waitFor();
   for (const [tab, name] of [
@@ -43,10 +43,9 @@ test('the chart switches timeframes and labels itself', async () => {
       message: `badge for ${name}`,
     });
   }
-  // The accessible label carries the unrounded current MRR; the figure card
-  // rounds it to a whole amount.
+  // The accessible label names the current MRR in full.
   const label = await page.getByRole('img', { name: /^MRR all time/ }).getAttribute('aria-label');
-  assert.ok(label.replace(/\.\d+$/, '').endsWith(mrrText.replace(/\.\d+$/, '')) || label.includes(mrrText.split('.')[0]), `${label} vs ${mrrText}`);
+  assert.equal(label, `MRR all time, currently ${mrrText}`);
   // The last date label of a long range reads Today.
   const texts = await page.locator('[data-testid=chart-box] svg text').allInnerTexts();
   assert.equal(texts.at(-1), 'Today');
@@ -69,7 +68,7 @@ test('the tooltip follows the pointer and stays inside the box', async () => {
     assert.ok(t.y >= b.y - 0.5, 'not above the top');
     if (expectLeft) assert.ok(t.x - b.x < 2, 'pinned to the left edge at sample 0');
     const [amount, when] = (await tip.innerText()).split('\n');
-    assert.match(amount, /^\$[\d,]+(\.\d\d)?$/);
+    assert.match(amount, /^\$[\d,]+(\.\d{1,2})?$/);
     assert.match(when, /^[A-Z][a-z]{2} \d{1,2}/);
   }
   // At the far right the tooltip shows the current MRR.

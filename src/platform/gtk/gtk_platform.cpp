@@ -99,14 +99,12 @@ void GtkPlatform::createWindows() {
         // context is the main window; the popover is listed beside it.
         g_signal_connect(sharedWebContext(true), "automation-started",
                          G_CALLBACK(+[](WebKitWebContext*, WebKitAutomationSession* session, gpointer self) {
-                             fprintf(stderr, "DBG automation-started\n");
                              WebKitApplicationInfo* info = webkit_application_info_new();
                              webkit_application_info_set_name(info, kAppName);
                              webkit_automation_session_set_application_info(session, info);
                              webkit_application_info_unref(info);
                              g_signal_connect(session, "create-web-view",
                                               G_CALLBACK(+[](WebKitAutomationSession*, gpointer p) -> WebKitWebView* {
-                                                  fprintf(stderr, "DBG create-web-view\n");
                                                   return static_cast<GtkPlatform*>(p)->view(WindowId::main);
                                               }),
                                               self);

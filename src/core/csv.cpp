@@ -22,7 +22,14 @@ namespace {
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
-bool isBlank(std::string_view field) { return trimText(field).empty(); }
+bool isBlank(std::string_view field) {
+    // Most fields start with a visible ASCII character: decide those at once.
+    if (!field.empty()) {
+        const auto first = static_cast<unsigned char>(field.front());
+        if (first > 0x20 && first < 0x7F) return false;
+    }
+    return trimText(field).empty();
+}
 
 // JavaScript's Math.round: the nearest integer, halves towards +infinity.
 double roundHalfUpNumber(double x) {
@@ -120,8 +127,10 @@ std::vector<CsvRow> parseCsv(std::string_view text) {
     };
     const auto endRow = [&] {
         endField();
+        const std::size_t width = row.size();
         if (!std::all_of(row.begin(), row.end(), isBlank)) rows.push_back(std::move(row));
         row.clear();
+        row.reserve(width);  // the next row is most likely as wide
     };
 
     bool inQuotes = false;

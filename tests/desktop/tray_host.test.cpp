@@ -70,6 +70,14 @@ public:
         g_dbus_connection_unregister_object(bus_, objectId_);
     }
 
+    // Drops the watcher's bus name and takes it again, as a restarting panel does.
+    void restart() {
+        g_bus_unown_name(ownerId_);
+        pumpFor(200);
+        ownerId_ = g_bus_own_name_on_connection(bus_, "org.kde.StatusNotifierWatcher", G_BUS_NAME_OWNER_FLAGS_NONE,
+                                                nullptr, nullptr, nullptr, nullptr);
+    }
+
     std::string service;       // as registered: the item's bus name
     std::string sender;        // the unique name that registered it
     std::string labelAtRegistration;
@@ -366,6 +374,13 @@ TEST_F(DesktopApp, LabelTitleAndTooltipFollowTheTrayTitle) {
     EXPECT_EQ(itemProperty("XAyatanaLabel"), expected);
 }
 
+TEST_F(DesktopApp, RegistersAgainWhenTheWatcherRestarts) {
+    const int before = watcher_->registrations;
+    watcher_->restart();
+    EXPECT_TRUE(waitUntil([&] { return watcher_->registrations == before + 1; }, 10000));
+    EXPECT_EQ(watcher_->labelAtRegistration, itemProperty("Title"));
+}
+
 TEST_F(DesktopApp, MenuHasOpenSeparatorQuit) {
     EXPECT_EQ(menuLabels(), (std::vector<std::string>{"Open Brightfold", "-", "Quit Brightfold"}));
 }
@@ -404,6 +419,7 @@ TEST_F(DesktopApp, ClickRightAfterAFocusLossLeavesThePopoverClosed) {
     // few attempts are made and only a fast enough one is judged.
     bool judged = false;
     for (int attempt = 0; attempt < 5 && !judged; ++attempt) {
+        pumpFor(350);  // clear of the previous attempt's focus loss
         activate(900, 6);
         ASSERT_TRUE(waitUntil([] { return window("popover").active; }, 5000));
 
@@ -463,6 +479,39 @@ TEST_F(DesktopApp, BridgeRoundTripAndErrors) {
                     "{cmd: 'document_get', args: {}});");
     ASSERT_EQ(doc["ok"], true);
     EXPECT_EQ(doc["value"]["incomes"][0]["name"], "Acme retainer");
+}
+
+TEST_F(DesktopApp, ShortcutRegistrationFollowsTheSetting) {
+    auto registered = [] {
+        GVariant* reply = call(kControlName, "/io/brightfold/TestControl", "io.brightfold.TestControl",
+                               "HotkeyRegistered", nullptr, "(b)");
+        gboolean value = FALSE;
+        if (reply) {
+            g_variant_get(reply, "(b)", &value);
+            g_variant_unref(reply);
+        }
+        return value == TRUE;
+    };
+    auto push = [](bool enabled) {
+        return eval("popover", std::string("return await window.webkit.messageHandlers.brightfold.postMessage("
+                                           "{cmd: 'set_hotkey_enabled', args: {enabled: ") +
+                                   (enabled ? "true" : "false") + "}});");
+    };
+    // The popover page pushed the stored setting (on) at its start.
+    EXPECT_TRUE(registered());
+    EXPECT_EQ(push(false)["ok"], true);
+    EXPECT_FALSE(registered());
+    EXPECT_EQ(push(true)["ok"], true);
+    EXPECT_EQ(push(true)["ok"], true);  // idempotent
+    EXPECT_TRUE(registered());
+    EXPECT_EQ(push(false)["ok"], true);
+    EXPECT_EQ(push(false)["ok"], true);
+    EXPECT_FALSE(registered());
+    Json wrongType = eval("popover",
+                          "return await window.webkit.messageHandlers.brightfold.postMessage("
+                          "{cmd: 'set_hotkey_enabled', args: {enabled: 'yes'}});");
+    EXPECT_EQ(wrongType["ok"], false);
+    EXPECT_EQ(push(true)["ok"], true);
 }
 
 TEST_F(DesktopApp, PopoverShowsTheFiguresOfTheSeededDocument) {

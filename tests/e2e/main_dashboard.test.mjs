@@ -47,7 +47,7 @@ test('the chart switches timeframes and labels itself', async () => {
   const label = await page.getByRole('img', { name: /^MRR all time/ }).getAttribute('aria-label');
   assert.equal(label, `MRR all time, currently ${mrrText}`);
   // The last date label of a long range reads Today.
-  const texts = await page.locator('[data-testid=chart-box] svg text').allInnerTexts();
+  const texts = await page.locator('[data-testid=chart-box] svg text').allTextContents();
   assert.equal(texts.at(-1), 'Today');
 });
 

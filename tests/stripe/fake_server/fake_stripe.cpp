@@ -63,6 +63,7 @@ struct FakeStripe::Impl {
 FakeStripe::FakeStripe() : impl_(std::make_unique<Impl>()) {
     clearData();
     impl_->server.set_keep_alive_max_count(100000);
+    impl_->server.set_tcp_nodelay(true);
     impl_->server.Get(R"(/v1/(.*))", [this](const httplib::Request& req, httplib::Response& res) {
         impl_->handle(req, res);
     });

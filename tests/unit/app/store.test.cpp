@@ -113,7 +113,7 @@ TEST_F(StoreTest, ReachedGoalsAreStampedAndAnnouncedOnce) {
     ASSERT_TRUE(store.open().ok());
     auto& doc = store.doc();
     doc.goals.push_back(goal("Q4 revenue target", 10000));
-    doc.goals.push_back(goal("Ramen profitable", 60000, "arr"));
+    doc.goals.push_back(goal("Ramen profitable", 120000, "arr"));
     doc.goals.push_back(goal("Zero", 0));
     doc.goals.push_back(goal("Far away", 1e9));
     doc.incomes.push_back(monthlyIncome(9000));
@@ -130,7 +130,7 @@ TEST_F(StoreTest, ReachedGoalsAreStampedAndAnnouncedOnce) {
     ASSERT_EQ(platform.notifications.size(), 2u);
     EXPECT_EQ(platform.notifications[0].title, "Goal reached");
     EXPECT_EQ(platform.notifications[0].body, "Q4 revenue target: $10,000 MRR");
-    EXPECT_EQ(platform.notifications[1].body, "Ramen profitable: $60,000 ARR");
+    EXPECT_EQ(platform.notifications[1].body, "Ramen profitable: $120,000 ARR");
 
     platform.wall += 60'000;
     ASSERT_TRUE(store.save("Updated Acme retainer").ok());
@@ -318,6 +318,15 @@ TEST_F(StoreTest, KilledMidSaveLeavesACompleteDocument) {
                 store.doc().incomes.push_back(monthlyIncome(i % 7 + 1));
                 if (store.doc().incomes.size() > 40) store.doc().incomes.clear();
                 (void)store.save("Added round " + std::to_string(i));
+            }
+        }
+        if (round % 20 == 0) {
+            // Now and then let the child finish at least one save first, so
+            // the test also sees documents replaced while it kills at random.
+            for (int waited = 0; waited < 5000; ++waited) {
+                Json now = Json::parse(readAll(file()), nullptr, false);
+                if (!now.is_discarded() && now["data"]["history"].size() > lastHistory) break;
+                usleep(1000);
             }
         }
         usleep(static_cast<useconds_t>(delayUs(rng)));

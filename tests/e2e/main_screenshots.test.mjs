@@ -54,7 +54,14 @@ test('light dashboard and every dialog', async () => {
   await page.getByTestId('earned-card').getByRole('button', { name: 'Earned by source' }).click();
   await page.getByTestId('by-source').waitFor();
   await page.waitForTimeout(200);
-  await shot(page, 'earned-by-source', page.locator('.figures'));
+  if (writeShots) {
+    // The list drops down over the content below the cards.
+    const b = await page.locator('.figures').boundingBox();
+    await page.screenshot({
+      path: path.join(shotsDir, 'main-earned-by-source.png'),
+      clip: { x: b.x - 8, y: b.y - 8, width: b.width + 16, height: b.height + 320 },
+    });
+  }
   await page.keyboard.press('Escape');
 
   // Chart tooltip.

@@ -11,9 +11,12 @@ declare global {
   }
 }
 
-void startPage().finally(() => {
-  const target = document.getElementById('app');
-  if (!target) return;
+// The theme read and the dashboard's first view model travel side by side;
+// the dashboard shows nothing until its model arrives, by which time the
+// theme is normally in place.
+void startPage();
+const target = document.getElementById('app');
+if (target) {
   mount(App, {
     target,
     props: {
@@ -23,4 +26,4 @@ void startPage().finally(() => {
       },
     },
   });
-});
+}

@@ -5,7 +5,7 @@
 // leaves the tree alone).
 import { test, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { readFileSync, readdirSync, statSync, mkdirSync } from 'node:fs';
+import { readFileSync, readdirSync, statSync, mkdirSync, existsSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
 import path from 'node:path';
 import { openApp, dashboardReady, dialog, incomeRow } from './main_helpers.mjs';
@@ -150,14 +150,19 @@ test('first complete dashboard render time and bundle sizes (printed)', async ()
   }
   times.sort((a, b) => a - b);
   console.log(`first dashboard render (ms from navigation start): median ${times[2].toFixed(0)}, runs ${times.map((t) => t.toFixed(0)).join(', ')}`);
+  // The built pages: ui/dist after `npm run build` in ui/.
   const dist = path.resolve(here, '../../ui/dist/assets');
-  let js = 0;
-  let css = 0;
-  for (const f of readdirSync(dist)) {
-    const size = statSync(path.join(dist, f)).size;
-    if (f.endsWith('.js') && !f.startsWith('popover')) js += size;
-    if (f.endsWith('.css') && !f.startsWith('popover')) css += size;
+  if (existsSync(dist)) {
+    let js = 0;
+    let css = 0;
+    for (const f of readdirSync(dist)) {
+      const size = statSync(path.join(dist, f)).size;
+      if (f.endsWith('.js') && !f.startsWith('popover')) js += size;
+      if (f.endsWith('.css') && !f.startsWith('popover')) css += size;
+    }
+    console.log(`main page bundle: JS ${(js / 1024).toFixed(1)} KiB, CSS ${(css / 1024).toFixed(1)} KiB (uncompressed)`);
+  } else {
+    console.log('main page bundle: ui/dist not built, sizes not measured');
   }
-  console.log(`main page bundle: JS ${(js / 1024).toFixed(1)} KiB, CSS ${(css / 1024).toFixed(1)} KiB (uncompressed)`);
   assert.ok(times[2] > 0);
 });

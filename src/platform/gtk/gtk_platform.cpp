@@ -265,6 +265,17 @@ void GtkPlatform::moveTo(WindowId id, double x, double y) {
     }
 }
 
+void GtkPlatform::resize(WindowId id, double width, double height) {
+    GtkWindow* w = page(id).window;
+    if (!w || !(width > 0) || !(height > 0)) return;
+    const int wPx = static_cast<int>(std::lround(width));
+    const int hPx = static_cast<int>(std::lround(height));
+    // A window that the user cannot resize takes its size from its content's
+    // request, so the page's view asks for exactly the new size.
+    if (page(id).view) gtk_widget_set_size_request(GTK_WIDGET(page(id).view), wPx, hPx);
+    gtk_window_resize(w, wPx, hPx);
+}
+
 std::optional<double> GtkPlatform::outerWidth(WindowId id) {
     GtkWindow* w = page(id).window;
     if (!w) return std::nullopt;

@@ -61,6 +61,7 @@ public:
     void hide(WindowId) override;
     void focus(WindowId) override;
     void moveTo(WindowId, double x, double y) override;
+    void resize(WindowId, double width, double height) override;
     std::optional<double> outerWidth(WindowId) override;
     std::optional<double> scaleFactor(WindowId) override;
     void setActivationPolicy(ActivationPolicy) override;

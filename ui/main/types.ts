@@ -214,6 +214,7 @@ export interface IncomeEditorInit {
 
 export interface IncomeEditorPreview {
   valid: boolean;
+  canSubmit?: boolean;
   preview: string;
   showRateQuestion: boolean;
   payday: null | 'weekly' | 'monthly';

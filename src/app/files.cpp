@@ -53,7 +53,7 @@ std::string randomSuffix() {
 
 }  // namespace
 
-Result<std::optional<std::string>> FileSystem::readFile(const std::string& path) {
+Result<std::optional<std::string>> readWholeFile(const std::string& path) {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         if (errno == ENOENT) return std::optional<std::string>{};
@@ -74,6 +74,10 @@ Result<std::optional<std::string>> FileSystem::readFile(const std::string& path)
     }
     ::close(fd);
     return std::optional<std::string>{std::move(out)};
+}
+
+Result<std::optional<std::string>> FileSystem::readFile(const std::string& path) {
+    return readWholeFile(path);
 }
 
 Result<int> FileSystem::createNew(const std::string& path) {

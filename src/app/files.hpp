@@ -12,6 +12,9 @@
 
 namespace brightfold {
 
+// Reads a whole file; a nullopt value when it does not exist.
+Result<std::optional<std::string>> readWholeFile(const std::string& path);
+
 class FileSystem {
 public:
     virtual ~FileSystem() = default;

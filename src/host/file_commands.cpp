@@ -5,7 +5,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
+#include "app/files.hpp"
 #include "core/format_utf8.hpp"
 
 namespace brightfold {
@@ -60,24 +62,12 @@ Result<std::vector<std::uint8_t>> decodeBase64Strict(std::string_view text) {
 }
 
 Result<std::string> readTextFile(const std::string& path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return fsError("cannot open", path, errno);
-    std::string out;
-    char buf[65536];
-    for (;;) {
-        ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            int err = errno;
-            ::close(fd);
-            return fsError("cannot read", path, err);
-        }
-        if (n == 0) break;
-        out.append(buf, static_cast<size_t>(n));
-    }
-    ::close(fd);
+    Result<std::optional<std::string>> read = readWholeFile(path);
+    if (!read) return fail(read.error());
+    if (!read.value()) return fsError("cannot open", path, ENOENT);
+    std::string& out = *read.value();
     if (!isValidUtf8(out)) return fail("cannot read " + path + ": the file is not valid UTF-8 text");
-    return out;
+    return std::move(out);
 }
 
 Status writeWholeFile(const std::string& path, std::string_view bytes) {

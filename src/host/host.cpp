@@ -44,6 +44,7 @@ Status Host::start() {
     registerAppCommands();
     registerPopoverCommands(commands_, *context_);
     registerMainWindowCommands(commands_, *context_);
+    registerMovementsCommands(commands_, *context_);
     registerStripeCommands(commands_, *context_);
     return {};
 }

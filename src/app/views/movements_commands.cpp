@@ -1,0 +1,25 @@
+// The MRR movements card's command: movements_view {timeframe}.
+#include "app/commands.hpp"
+#include "app/context.hpp"
+#include "app/modules.hpp"
+#include "app/platform.hpp"
+#include "app/store.hpp"
+#include "app/views/chart_view.hpp"
+#include "app/views/movements_view.hpp"
+
+namespace brightfold {
+
+void registerMovementsCommands(CommandTable& table, AppContext& ctx) {
+    table.addSync("movements_view", [&ctx](const Json& args) -> Result<Json> {
+        MovementsArgs parsed;
+        try {
+            parsed = args.get<MovementsArgs>();
+        } catch (const Json::exception&) {
+            return fail("invalid args for command movements_view: expected {\"timeframe\": text}");
+        }
+        if (!findTimeframe(parsed.timeframe)) return fail("Unknown timeframe " + parsed.timeframe);
+        return Json(movementsView(ctx.store.doc(), parsed.timeframe, ctx.platform.now()));
+    });
+}
+
+}  // namespace brightfold

@@ -3,6 +3,9 @@
 // this month's change came from.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
+import { readFileSync } from 'node:fs';
+import { fileURLToPath } from 'node:url';
+import path from 'node:path';
 import { openApp, dashboardReady, dialog, incomeRow, eventually } from './main_helpers.mjs';
 
 let app;
@@ -77,4 +80,40 @@ test('new, expansion, contraction and churn of this month, with the ratios', asy
   // The card follows the chart's timeframe.
   await page.getByRole('tab', { name: '1W' }).click();
   await eventually(async () => (await bars.count()) === 1, { message: 'one month for 1W' });
+});
+
+test('a two-year document in light and dark', async () => {
+  const here = path.dirname(fileURLToPath(import.meta.url));
+  const realistic = JSON.parse(readFileSync(path.join(here, 'fixtures/realistic.json'), 'utf8'));
+  for (const theme of ['light', 'dark']) {
+    const doc = structuredClone(realistic);
+    doc.data.settings.theme = theme;
+    const other = await openApp({
+      document: doc,
+      clock: Date.parse('2026-12-15T15:00:00Z'),
+      viewport: { width: 1120, height: 1400 },
+    });
+    try {
+      const p = await other.openMain();
+      await dashboardReady(p);
+      await p.getByRole('tab', { name: 'All' }).click();
+      const card = p.getByTestId('movements-card');
+      // January 2024 through December 2026.
+      await eventually(async () => (await card.getByTestId('movements-bar').count()) === 36, {
+        message: '36 months for all time',
+        timeout: 15000,
+      });
+      await card.getByTestId('movements-bar').nth(22).hover();
+      await card.getByTestId('movements-tooltip').waitFor();
+      if (process.env.BRIGHTFOLD_SCREENSHOTS === '1') {
+        await p.waitForTimeout(300);
+        await p.locator('.movements-card').screenshot({
+          path: path.resolve(here, `../../docs/screenshots/main-movements-${theme}.png`),
+          animations: 'disabled',
+        });
+      }
+    } finally {
+      await other.close();
+    }
+  }
 });

@@ -112,6 +112,7 @@ MovementsView movementsView(const DataDocument& doc, std::string_view timeframe,
         bar.key = monthKey(m.year, m.month);
         bar.label = std::string(shortMonthName(m.month));
         bar.title = formatMonthYear(bar.key + "-01");
+        if (view.bars.empty() || m.month == 1) bar.year = std::to_string(m.year);
         double up = 0, down = 0;
         for (const KindInfo& k : kKinds) {
             const std::size_t s = slot(k.kind);

@@ -3,6 +3,7 @@
 // quick ratio.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,6 +38,7 @@ BF_CONTRACT(MovementTipLine, kind, label, amount, incomes)
 struct MovementBar {
     std::string key;    // "2025-03"
     std::string label;  // "Mar"
+    std::optional<std::string> year;  // "2025" under the first bar and each January
     std::string title;  // "Mar 2025"
     std::vector<MovementSegment> up;
     std::vector<MovementSegment> down;
@@ -45,7 +47,7 @@ struct MovementBar {
     std::vector<MovementTipLine> lines;
     bool current = false;
 };
-BF_CONTRACT(MovementBar, key, label, title, up, down, net, netText, lines, current)
+BF_CONTRACT(MovementBar, key, label, year, title, up, down, net, netText, lines, current)
 
 struct MovementLegendItem {
     std::string kind;  // ts: 'new' | 'expansion' | 'reactivation' | 'contraction' | 'churn'

@@ -17,6 +17,7 @@ export interface MovementTipLine {
 export interface MovementBar {
   key: string;
   label: string;
+  year: string | null;
   title: string;
   up: MovementSegment[];
   down: MovementSegment[];

@@ -11,6 +11,8 @@ struct AppContext;
 void registerPopoverCommands(CommandTable& table, AppContext& ctx);
 // Main window: dashboard, lists, chart, editors and their actions.
 void registerMainWindowCommands(CommandTable& table, AppContext& ctx);
+// Settings view: its view model, launch at login and the data export.
+void registerSettingsCommands(CommandTable& table, AppContext& ctx);
 // Stripe: key commands, the request relay and the connect/disconnect flow.
 void registerStripeCommands(CommandTable& table, AppContext& ctx);
 

@@ -123,6 +123,14 @@ Json connectPreview(const DataDocument& doc, const StripeSnapshot& snapshot, con
     preview["foundText"] = "Found " + countNoun(subCount, "subscription", "subscriptions") + " and " +
                            countNoun(chargeCount, "one-off payment", "one-off payments") +
                            ". Review what to import:";
+    // The same sentence in pieces, the two counts in bold.
+    const auto run = [](std::string text, bool bold) { return Json{{"text", std::move(text)}, {"bold", bold}}; };
+    preview["foundRuns"] = Json::array({run("Found ", false), run(std::to_string(subCount), true),
+                                        run(subCount == 1 ? " subscription and " : " subscriptions and ", false),
+                                        run(std::to_string(chargeCount), true),
+                                        run(chargeCount == 1 ? " one-off payment. Review what to import:"
+                                                             : " one-off payments. Review what to import:",
+                                            false)});
 
     Json manual = Json::array();
     for (const Income& i : doc.incomes)

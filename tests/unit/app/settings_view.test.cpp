@@ -14,6 +14,7 @@
 #include "app/modules.hpp"
 #include "app/notifier.hpp"
 #include "app/store.hpp"
+#include "app/stripe/connection.hpp"
 #include "app/views/settings_view.hpp"
 #include "core/csv.hpp"
 #include "core/dates.hpp"
@@ -224,6 +225,46 @@ TEST_F(SettingsCommands, ViewTakesTheWorkingCopiesAndRefusesUnknownValues) {
     working["currency"] = "XYZ";
     EXPECT_FALSE(call("settings_view", {{"working", working}}).ok());
     EXPECT_FALSE(call("settings_view").ok());
+}
+
+}  // namespace
+}  // namespace brightfold
+
+namespace brightfold {
+namespace {
+
+TEST(StripeConnectTexts, SingularCountsInBoldAndTheLinuxKeyringSentence) {
+    StripeSnapshot snapshot;
+    SubscriptionCandidate sub;
+    sub.stripeId = "sub_1";
+    sub.name = "Acme";
+    sub.amount = 60;
+    sub.cadence = "monthly";
+    sub.since = "2025-01-15";
+    snapshot.subs.push_back(sub);
+    snapshot.charges.push_back({"ch_1", std::nullopt, 25, "2025-02-01", "Setup", false});
+    const ConnectPreview p = connectPreview(defaultDocument(), snapshot, "rk_live_…1234", false);
+    EXPECT_EQ(p.foundText, "Found 1 subscription and 1 one-off payment. Review what to import:");
+    ASSERT_EQ(p.foundRuns.size(), 5u);
+    EXPECT_TRUE(p.foundRuns[1].bold);
+    EXPECT_EQ(p.foundRuns[3].text, "1");
+    EXPECT_FALSE(p.foundRuns[2].bold);
+    EXPECT_EQ(p.chargesLine, "1 charge totaling $25 — kept separate from MRR");
+    EXPECT_EQ(p.importButton, "Import 1 subscription + 1 payments");
+
+    const StripeConnectView v = stripeConnectView();
+    std::string explanation;
+    for (const TextRun& r : v.explanation) explanation += r.text;
+    EXPECT_NE(explanation.find("the key never leaves this computer"), std::string::npos);
+    EXPECT_NE(explanation.find("system keyring (Secret Service)"), std::string::npos);
+    EXPECT_EQ(v.keyPlaceholder, "rk_live_…");
+
+    EXPECT_TRUE(checkKey("  rk_test_abc ").restricted);
+    const KeyCheck secret = checkKey("sk_live_");
+    EXPECT_TRUE(secret.fullSecretKey);
+    EXPECT_FALSE(secret.restricted);
+    EXPECT_EQ(secret.warning,
+              "That is a full secret key. Brightfold only accepts read-only restricted keys (rk_live_… or rk_test_…).");
 }
 
 }  // namespace

@@ -139,14 +139,15 @@ export interface StripeConnectView {
   newIncomeOption: string;
 }
 
-// The answer of stripe_key_check.
+// KeyCheck (src/app/stripe/connection.hpp), the answer of stripe_key_check.
 export interface StripeKeyCheck {
   restricted: boolean;
   fullSecretKey: boolean;
   warning: string | null;
 }
 
-// The preview of stripe_connect_begin.
+// ConnectPreview and its rows (src/app/stripe/connection.hpp), the answer of
+// stripe_connect_begin.
 export interface StripePreviewSub {
   stripeId: string;
   name: string;
@@ -162,7 +163,10 @@ export interface StripePreview {
   testMode: boolean;
   subscriptionCount: number;
   chargeCount: number;
+  subscriptionWord: string;
+  paymentWord: string;
   foundText: string;
+  foundRuns: TextRun[];
   manualIncomes: { id: string; label: string }[];
   subs: StripePreviewSub[];
   chargesTotal: number;
@@ -171,8 +175,4 @@ export interface StripePreview {
   skipped: string[];
   skippedSummary: string;
   importButton: string;
-}
-
-export interface StripePreviewWithRuns extends StripePreview {
-  foundRuns: TextRun[];
 }

@@ -101,9 +101,21 @@ test('connect from the empty income list, choose, import, sync, disconnect keepi
   assert.equal(doc.settings.stripeTestMode, true);
   assert.equal(await app.invoke('stripe_has_key'), true);
 
+  // "Sync automatically" is a working copy, stored with the other settings.
+  await page.getByRole('button', { name: 'Settings', exact: true }).click();
+  let s = dialog(page, 'Settings');
+  const autoSync = s.getByRole('switch', { name: 'Sync automatically', exact: true });
+  assert.equal(await autoSync.getAttribute('aria-checked'), 'true');
+  await autoSync.click();
+  assert.equal(await autoSync.getAttribute('aria-checked'), 'false');
+  assert.equal((await app.storedDocument()).settings.stripeAutoSync, true);
+  await s.getByRole('button', { name: 'Save settings', exact: true }).click();
+  await s.waitFor({ state: 'detached' });
+  await eventually(async () => (await app.storedDocument()).settings.stripeAutoSync === false, { message: 'auto sync off' });
+
   // The settings section.
   await page.getByRole('button', { name: 'Settings', exact: true }).click();
-  const s = dialog(page, 'Settings');
+  s = dialog(page, 'Settings');
   const section = s.getByTestId('stripe-section');
   await section.getByText('Connected').waitFor();
   await section.getByText('Test mode').waitFor();

@@ -13,6 +13,8 @@ void registerPopoverCommands(CommandTable& table, AppContext& ctx);
 void registerMainWindowCommands(CommandTable& table, AppContext& ctx);
 // MRR movements: the card under the chart.
 void registerMovementsCommands(CommandTable& table, AppContext& ctx);
+// Settings view: its view model, launch at login and the data export.
+void registerSettingsCommands(CommandTable& table, AppContext& ctx);
 // Stripe: key commands, the request relay and the connect/disconnect flow.
 void registerStripeCommands(CommandTable& table, AppContext& ctx);
 

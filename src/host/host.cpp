@@ -46,6 +46,7 @@ Status Host::start() {
     registerMainWindowCommands(commands_, *context_);
     registerMovementsCommands(commands_, *context_);
     registerStripeCommands(commands_, *context_);
+    registerSettingsCommands(commands_, *context_);
     return {};
 }
 

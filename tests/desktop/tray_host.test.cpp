@@ -14,6 +14,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "core/document.hpp"
 #include "core/format.hpp"
@@ -550,6 +551,103 @@ TEST_F(DesktopApp, ClosingTheMainWindowHidesItAndKeepsItsPage) {
     if (reply) g_variant_unref(reply);
     ASSERT_TRUE(waitUntil([] { return !window("main").visible; }, 5000));
     EXPECT_EQ(eval("main", "return window.__keptAcrossClose;"), "still here");
+}
+
+// A file manager on the private bus: records the items it is asked to show.
+class FileManager {
+public:
+    explicit FileManager(GDBusConnection* bus) : bus_(bus) {
+        static const char* xml = R"XML(
+<node><interface name="org.freedesktop.FileManager1">
+  <method name="ShowItems"><arg name="uris" type="as" direction="in"/><arg name="startup_id" type="s" direction="in"/></method>
+  <method name="ShowFolders"><arg name="uris" type="as" direction="in"/><arg name="startup_id" type="s" direction="in"/></method>
+</interface></node>)XML";
+        GDBusNodeInfo* info = g_dbus_node_info_new_for_xml(xml, nullptr);
+        static const GDBusInterfaceVTable vtable = {onCall, nullptr, nullptr, {nullptr}};
+        objectId_ = g_dbus_connection_register_object(bus_, "/org/freedesktop/FileManager1", info->interfaces[0],
+                                                      &vtable, this, nullptr, nullptr);
+        g_dbus_node_info_unref(info);
+        ownerId_ = g_bus_own_name_on_connection(bus_, "org.freedesktop.FileManager1", G_BUS_NAME_OWNER_FLAGS_NONE,
+                                                nullptr, nullptr, nullptr, nullptr);
+    }
+    ~FileManager() {
+        g_bus_unown_name(ownerId_);
+        g_dbus_connection_unregister_object(bus_, objectId_);
+    }
+    std::vector<std::string> shown;
+
+private:
+    static void onCall(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* method,
+                       GVariant* params, GDBusMethodInvocation* invocation, gpointer data) {
+        auto* self = static_cast<FileManager*>(data);
+        if (std::string(method) == "ShowItems") {
+            GVariantIter* uris = nullptr;
+            const char* uri = nullptr;
+            g_variant_get(params, "(as&s)", &uris, nullptr);
+            while (g_variant_iter_next(uris, "&s", &uri)) self->shown.emplace_back(uri);
+            g_variant_iter_free(uris);
+        }
+        g_dbus_method_invocation_return_value(invocation, nullptr);
+    }
+    GDBusConnection* bus_;
+    guint objectId_ = 0;
+    guint ownerId_ = 0;
+};
+
+// Script pieces for driving the settings view in the main page.
+const std::string kPageHelpers =
+    "const wait = async (f) => { for (let i = 0; i < 400; i++) { const v = f(); if (v) return v;"
+    " await new Promise((r) => setTimeout(r, 25)); } throw new Error('timed out'); };"
+    "const button = (text) => [...document.querySelectorAll('button')].find((b) => b.textContent.trim() === text);"
+    "const openSettings = async () => { document.querySelector('button[aria-label=\"Settings\"]').click();"
+    " return wait(() => document.querySelector('[data-testid=settings-view]')); };";
+
+TEST_F(DesktopApp, LaunchAtLoginSwitchCreatesAndRemovesTheAutostartEntry) {
+    const fs::path entry = home_ / "config/autostart/io.brightfold.Brightfold.desktop";
+    ASSERT_FALSE(fs::exists(entry));
+    // Opens the settings, waits for the desktop's answer, flips the switch
+    // and saves; answers the switch's state as the view opened.
+    const std::string flip = kPageHelpers +
+                             "await openSettings();"
+                             "const sw = await wait(() => document.querySelector("
+                             "'[role=switch][aria-label=\"Launch at login\"]'));"
+                             "await new Promise((r) => setTimeout(r, 500));"
+                             "const before = sw.getAttribute('aria-checked');"
+                             "sw.click();"
+                             "await wait(() => sw.getAttribute('aria-checked') !== before);"
+                             "button('Save settings').click();"
+                             "await wait(() => !document.querySelector('[data-testid=settings-view]'));"
+                             "return before;";
+    EXPECT_EQ(eval("main", flip), "false");
+    ASSERT_TRUE(waitUntil([&] { return fs::exists(entry); }, 5000));
+    std::ifstream in(entry);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("[Desktop Entry]"), std::string::npos);
+    EXPECT_NE(text.find("Type=Application"), std::string::npos);
+    EXPECT_NE(text.find("Exec="), std::string::npos);
+    EXPECT_EQ(text.find("Hidden=true"), std::string::npos);
+
+    // The view reads the entry back as on, and switching it off removes it.
+    EXPECT_EQ(eval("main", flip), "true");
+    ASSERT_TRUE(waitUntil([&] { return !fs::exists(entry); }, 5000));
+    Json state = eval("main",
+                      "return await window.webkit.messageHandlers.brightfold.postMessage("
+                      "{cmd: 'launch_at_login_state', args: {}});");
+    EXPECT_EQ(state["value"]["enabled"], false);
+}
+
+TEST_F(DesktopApp, ShowInFilesRevealsTheDataFileThroughTheFileManager) {
+    FileManager files(bus_);
+    pumpFor(200);
+    // The click runs after the script returns, so the file manager (this
+    // process) is free to answer.
+    eval("main", kPageHelpers +
+                     "setTimeout(async () => { await openSettings(); button('Show in Files').click(); }, 100);"
+                     "return true;");
+    const std::string expected = "file://" + (home_ / "data/io.brightfold.Brightfold/brightfold.json").string();
+    ASSERT_TRUE(waitUntil([&] { return !files.shown.empty(); }, 10000)) << "the file manager was never asked";
+    EXPECT_EQ(files.shown, (std::vector<std::string>{expected}));
+    eval("main", kPageHelpers + "button('Cancel').click(); return true;");
 }
 
 TEST_F(DesktopApp, SecondStartBringsTheMainWindowForwardAndExits) {

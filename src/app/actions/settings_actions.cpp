@@ -13,9 +13,9 @@ bool oneOf(const std::string& value, const std::array<std::string_view, N>& allo
     return std::find(allowed.begin(), allowed.end(), value) != allowed.end();
 }
 
-constexpr std::array<std::string_view, 4> kDisplays = {"mrr", "arr", "goal", "icon"};
-constexpr std::array<std::string_view, 8> kCurrencies = {"USD", "EUR", "GBP", "CAD", "AUD", "JPY", "CHF", "SEK"};
-constexpr std::array<std::string_view, 3> kThemes = {"system", "light", "dark"};
+constexpr const auto& kDisplays = kMenubarDisplays;
+constexpr const auto& kCurrencies = kOfferedCurrencies;
+constexpr const auto& kThemes = kThemeSettings;
 
 }  // namespace
 

@@ -108,53 +108,55 @@ std::string importButtonText(long included, bool importPayments, long chargeCoun
     return text;
 }
 
-Json connectPreview(const DataDocument& doc, const StripeSnapshot& snapshot, const std::string& keyLabel,
-                    bool testMode) {
+KeyCheck checkKey(const std::string& key) {
+    const std::string trimmed = trimKey(key);
+    KeyCheck check;
+    check.restricted = isRestrictedKey(trimmed);
+    check.fullSecretKey = isSecretKey(trimmed);
+    if (check.fullSecretKey) check.warning = "That is a full secret key. " + restrictedKeyMessage() + ".";
+    return check;
+}
+
+ConnectPreview connectPreview(const DataDocument& doc, const StripeSnapshot& snapshot, const std::string& keyLabel,
+                              bool testMode) {
     const std::string& currency = doc.settings.currency;
-    const long subCount = static_cast<long>(snapshot.subs.size());
-    const long chargeCount = static_cast<long>(snapshot.charges.size());
-    Json preview = Json::object();
-    preview["keyLabel"] = keyLabel;
-    preview["testMode"] = testMode;
-    preview["subscriptionCount"] = subCount;
-    preview["chargeCount"] = chargeCount;
-    preview["subscriptionWord"] = subCount == 1 ? "subscription" : "subscriptions";
-    preview["paymentWord"] = chargeCount == 1 ? "payment" : "payments";
-    preview["foundText"] = "Found " + countNoun(subCount, "subscription", "subscriptions") + " and " +
-                           countNoun(chargeCount, "one-off payment", "one-off payments") +
-                           ". Review what to import:";
+    const int subCount = static_cast<int>(snapshot.subs.size());
+    const int chargeCount = static_cast<int>(snapshot.charges.size());
+    ConnectPreview p;
+    p.keyLabel = keyLabel;
+    p.testMode = testMode;
+    p.subscriptionCount = subCount;
+    p.chargeCount = chargeCount;
+    p.subscriptionWord = subCount == 1 ? "subscription" : "subscriptions";
+    p.paymentWord = chargeCount == 1 ? "payment" : "payments";
+    p.foundRuns = {{"Found ", false},
+                   {std::to_string(subCount), true},
+                   {" " + p.subscriptionWord + " and ", false},
+                   {std::to_string(chargeCount), true},
+                   {" one-off " + p.paymentWord + ". Review what to import:", false}};
+    for (const TextRun& run : p.foundRuns) p.foundText += run.text;
 
-    Json manual = Json::array();
     for (const Income& i : doc.incomes)
-        if (isManual(i)) manual.push_back({{"id", i.id}, {"label", "\xE2\x86\x92 " + i.name}});
-    preview["manualIncomes"] = manual;
+        if (isManual(i)) p.manualIncomes.push_back({i.id, "\xE2\x86\x92 " + i.name});
 
-    Json subs = Json::array();
     for (const SubscriptionCandidate& c : snapshot.subs) {
         std::string line = stripeMoney(c.amount, currency) + " " + stripeCadencePhrase(c.cadence) +
                            " \xC2\xB7 since " + stripeMonthYear(c.since);
         if (c.until) line += " \xC2\xB7 ended " + stripeMonthYear(*c.until);
-        subs.push_back({{"stripeId", c.stripeId},
-                        {"name", c.name},
-                        {"line", line},
-                        {"include", true},
-                        {"linkTo", preselectLink(doc, c.name)},
-                        {"includeLabel", "Import " + c.name},
-                        {"linkLabel", "Link " + c.name + " to an existing income"}});
+        p.subs.push_back({c.stripeId, c.name, line, true, preselectLink(doc, c.name), "Import " + c.name,
+                          "Link " + c.name + " to an existing income"});
     }
-    preview["subs"] = subs;
 
     double total = 0;
     for (const ChargeCandidate& c : snapshot.charges) total += c.amount;
-    total = roundCents(total);
-    preview["chargesTotal"] = total;
-    preview["chargesTotalText"] = stripeMoney(total, currency);
-    preview["chargesLine"] = countNoun(chargeCount, "charge", "charges") + " totaling " + stripeMoney(total, currency) +
-                             " \xE2\x80\x94 kept separate from MRR";
-    preview["skipped"] = snapshot.skipped;
-    preview["skippedSummary"] = countNoun(static_cast<long>(snapshot.skipped.size()), "item skipped", "items skipped");
-    preview["importButton"] = importButtonText(subCount, true, chargeCount);
-    return preview;
+    p.chargesTotal = roundCents(total);
+    p.chargesTotalText = stripeMoney(p.chargesTotal, currency);
+    p.chargesLine = countNoun(chargeCount, "charge", "charges") + " totaling " + p.chargesTotalText +
+                    " \xE2\x80\x94 kept separate from MRR";
+    p.skipped = snapshot.skipped;
+    p.skippedSummary = countNoun(static_cast<long>(snapshot.skipped.size()), "item skipped", "items skipped");
+    p.importButton = importButtonText(subCount, true, chargeCount);
+    return p;
 }
 
 void applyChoices(const DataDocument& doc, ConnectResult& result, const Json& choices, bool importPayments) {

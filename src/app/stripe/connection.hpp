@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "app/contract.hpp"
+#include "app/stripe/connect_view.hpp"
 #include "core/document.hpp"
 #include "core/json.hpp"
 #include "core/stripe_map.hpp"
@@ -46,9 +48,59 @@ inline constexpr const char* kDisconnectedNote = "Disconnected Stripe";
 // whose trimmed, lower-cased name equals the subscription's; "" when none.
 std::string preselectLink(const DataDocument& doc, const std::string& subscriptionName);
 
-// The preview of the connect dialog as the page shows it.
-Json connectPreview(const DataDocument& doc, const StripeSnapshot& snapshot, const std::string& keyLabel,
-                    bool testMode);
+// What the key field shows: whether Connect can be pressed, and the
+// warning for a full secret key.
+struct KeyCheck {
+    bool restricted = false;
+    bool fullSecretKey = false;
+    std::optional<std::string> warning;
+};
+BF_CONTRACT(KeyCheck, restricted, fullSecretKey, warning)
+KeyCheck checkKey(const std::string& key);
+
+// One subscription row of the preview, with its preselected choice.
+struct PreviewSubscription {
+    std::string stripeId;
+    std::string name;
+    std::string line;  // "$60 per month · since Jan 2025 · ended Mar 2026"
+    bool include = true;
+    std::string linkTo;  // preselected income id, or ""
+    std::string includeLabel;
+    std::string linkLabel;
+};
+BF_CONTRACT(PreviewSubscription, stripeId, name, line, include, linkTo, includeLabel, linkLabel)
+
+struct PreviewIncome {
+    std::string id;
+    std::string label;  // "→ Acme"
+};
+BF_CONTRACT(PreviewIncome, id, label)
+
+// The preview step of the connect dialog.
+struct ConnectPreview {
+    std::string keyLabel;
+    bool testMode = false;
+    int subscriptionCount = 0;
+    int chargeCount = 0;
+    std::string subscriptionWord;
+    std::string paymentWord;
+    std::string foundText;
+    std::vector<TextRun> foundRuns;  // the same sentence, the counts in bold
+    std::vector<PreviewIncome> manualIncomes;
+    std::vector<PreviewSubscription> subs;
+    double chargesTotal = 0;
+    std::string chargesTotalText;
+    std::string chargesLine;
+    std::vector<std::string> skipped;
+    std::string skippedSummary;
+    std::string importButton;
+};
+BF_CONTRACT(ConnectPreview, keyLabel, testMode, subscriptionCount, chargeCount, subscriptionWord, paymentWord,
+            foundText, foundRuns, manualIncomes, subs, chargesTotal, chargesTotalText, chargesLine, skipped,
+            skippedSummary, importButton)
+
+ConnectPreview connectPreview(const DataDocument& doc, const StripeSnapshot& snapshot, const std::string& keyLabel,
+                              bool testMode);
 // "Import 2 subscriptions + 3 payments"
 std::string importButtonText(long included, bool importPayments, long chargeCount);
 

@@ -109,11 +109,7 @@ void registerConnectCommands(CommandTable& table, AppContext& ctx) {
     table.addSync("stripe_key_check", [](const Json& args) -> Result<Json> {
         auto key = stringArg(args, "key");
         if (!key) return fail(key.error());
-        const std::string trimmed = trimKey(key.value());
-        const bool secret = isSecretKey(trimmed);
-        Json out = {{"restricted", isRestrictedKey(trimmed)}, {"fullSecretKey", secret}, {"warning", nullptr}};
-        if (secret) out["warning"] = "That is a full secret key. " + restrictedKeyMessage() + ".";
-        return out;
+        return Json(checkKey(key.value()));
     });
 
     // Key step: store the key, prove it works, read the account and answer
@@ -154,7 +150,7 @@ void registerConnectCommands(CommandTable& table, AppContext& ctx) {
                 session->snapshot = std::move(*fetched).value();
                 session->keyLabel = label;
                 session->testMode = testMode;
-                reply(connectPreview(ctx.store.doc(), *session->snapshot, label, testMode));
+                reply(Json(connectPreview(ctx.store.doc(), *session->snapshot, label, testMode)));
             });
     });
 

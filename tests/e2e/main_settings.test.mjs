@@ -184,6 +184,19 @@ test('exports write the exact bytes; a cancelled dialog writes nothing; a failed
     assert.equal(asked.defaultName, names[kind]);
     assert.deepEqual(asked.filters, [{ name: kind === 'backup' ? 'JSON' : 'CSV', extensions: [kind === 'backup' ? 'json' : 'csv'] }]);
   }
+  // The movements export: one row per month from the first change on.
+  {
+    const target = join(dir, 'export-movements');
+    await app.app.debug('POST', '/debug/file-dialog', { answers: [target] });
+    const row = d.getByTestId('export-movements');
+    await row.getByRole('button', { name: 'Export…' }).click();
+    await row.getByRole('button', { name: 'Saved' }).waitFor();
+    const lines = (await readFile(target, 'utf8')).split('\n');
+    assert.equal(lines[0], 'Month,New,Expansion,Contraction,Churn,Reactivation,Net,Quick ratio');
+    assert.equal(lines[1], '2024-01,4200.00,0.00,0.00,0.00,0.00,4200.00,');
+    const dialogs = (await state()).fileDialogs;
+    assert.equal(dialogs[dialogs.length - 1].defaultName, 'brightfold-movements.csv');
+  }
   // "Saved" lasts 2 s.
   await d.getByTestId('export-incomes').getByRole('button', { name: 'Export…' }).waitFor({ timeout: 3500 });
 

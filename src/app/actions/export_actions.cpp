@@ -6,6 +6,7 @@
 
 #include "app/files.hpp"
 #include "app/platform.hpp"
+#include "app/views/movements_view.hpp"
 #include "core/csv.hpp"
 
 namespace brightfold {
@@ -15,6 +16,7 @@ namespace {
 std::string backupContent(const DataDocument& doc, TimeMs) { return backupJson(doc); }
 std::string paymentsContent(const DataDocument& doc, TimeMs) { return paymentsCsv(doc); }
 std::string incomesContent(const DataDocument& doc, TimeMs now) { return incomesCsv(doc, now); }
+std::string movementsContent(const DataDocument& doc, TimeMs now) { return movementsExport(doc, now); }
 
 constexpr std::array kKinds = {
     ExportKind{"backup", "Back up everything", "Full data file as JSON", "brightfold-backup.json", "JSON", "json",
@@ -23,6 +25,8 @@ constexpr std::array kKinds = {
                "CSV", "csv", paymentsContent},
     ExportKind{"incomes", "Incomes CSV", "Recurring income sources and rates", "brightfold-incomes.csv", "CSV", "csv",
                incomesContent},
+    ExportKind{"movements", "MRR movements CSV", "New, expansion, contraction, churn and reactivation by month",
+               "brightfold-movements.csv", "CSV", "csv", movementsContent},
 };
 
 // Whole numbers are written without a fraction ("6000", not "6000.0"), as

@@ -15,6 +15,7 @@
 #include "app/notifier.hpp"
 #include "app/store.hpp"
 #include "app/stripe/connection.hpp"
+#include "app/views/movements_view.hpp"
 #include "app/views/settings_view.hpp"
 #include "core/csv.hpp"
 #include "core/dates.hpp"
@@ -171,6 +172,7 @@ TEST_F(SettingsCommands, EachExportWritesItsContentThroughTheSaveDialog) {
         {"backup", "brightfold-backup.json", "JSON", backupJson(store.doc())},
         {"payments", "brightfold-payments.csv", "CSV", paymentsCsv(store.doc())},
         {"incomes", "brightfold-incomes.csv", "CSV", incomesCsv(store.doc(), platform.now())},
+        {"movements", "brightfold-movements.csv", "CSV", movementsExport(store.doc(), platform.now())},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kind);

@@ -45,6 +45,7 @@ Status Host::start() {
     registerPopoverCommands(commands_, *context_);
     registerMainWindowCommands(commands_, *context_);
     registerStripeCommands(commands_, *context_);
+    registerShareCommands(commands_, *context_);
     return {};
 }
 

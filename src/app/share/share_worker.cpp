@@ -10,6 +10,7 @@ ShareRenderWorker::ShareRenderWorker(Platform& platform)
     : platform_(platform), thread_([this](std::stop_token stop) { run(stop); }) {}
 
 ShareRenderWorker::~ShareRenderWorker() {
+    *alive_ = false;
     thread_.request_stop();
     wake_.notify_all();
 }
@@ -39,7 +40,9 @@ void ShareRenderWorker::run(std::stop_token stop) {
             jobs_.pop_front();
         }
         auto result = std::make_shared<Result<ShareCardImage>>(renderShareCard(job.scene));
-        platform_.postToMain([done = std::move(job.done), result]() mutable { done(std::move(*result)); });
+        platform_.postToMain([done = std::move(job.done), result, alive = alive_]() mutable {
+            if (*alive) done(std::move(*result));
+        });
     }
 }
 

@@ -4,9 +4,11 @@
 // callback hears "superseded"), so the dialog always ends on the newest.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -38,6 +40,9 @@ private:
     void run(std::stop_token stop);
 
     Platform& platform_;
+    // Cleared on the main loop when the worker goes; results posted after that
+    // are dropped, since the commands they answer are gone.
+    std::shared_ptr<std::atomic<bool>> alive_ = std::make_shared<std::atomic<bool>>(true);
     std::mutex mutex_;
     std::condition_variable_any wake_;
     std::deque<Job> jobs_;

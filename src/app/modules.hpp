@@ -17,5 +17,7 @@ void registerMovementsCommands(CommandTable& table, AppContext& ctx);
 void registerSettingsCommands(CommandTable& table, AppContext& ctx);
 // Stripe: key commands, the request relay and the connect/disconnect flow.
 void registerStripeCommands(CommandTable& table, AppContext& ctx);
+// Share card: the dialog's view, the preview, copy and save (src/app/share).
+void registerShareCommands(CommandTable& table, AppContext& ctx);
 
 }  // namespace brightfold

@@ -47,6 +47,7 @@ Status Host::start() {
     registerMovementsCommands(commands_, *context_);
     registerStripeCommands(commands_, *context_);
     registerSettingsCommands(commands_, *context_);
+    registerShareCommands(commands_, *context_);
     return {};
 }
 

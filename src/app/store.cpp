@@ -6,6 +6,7 @@
 #include "app/files.hpp"
 #include "app/notifier.hpp"
 #include "app/platform.hpp"
+#include "core/bounded_json.hpp"
 #include "core/dates.hpp"
 #include "core/format.hpp"
 #include "core/revenue.hpp"
@@ -44,6 +45,7 @@ DocumentStore::DocumentStore(Platform& platform, Notifier& notifier, std::string
 Status DocumentStore::open() {
     ready_ = false;
     loadProblem_.reset();
+    keptAside_.reset();
     stored_ = Json::object();
     doc_ = defaultDocument();
 
@@ -74,8 +76,14 @@ Status DocumentStore::open() {
         return {};
     }
 
-    Json parsed = Json::parse(*contents.value(), nullptr, /*allow_exceptions=*/false);
-    if (parsed.is_discarded() || !parsed.is_object()) {
+    // A file that is not JSON, is too large or too deeply nested, is not an
+    // object, or holds under "data" something that is not a document (absent
+    // or null is an empty one) cannot be read without losing what it holds.
+    Result<Json> read = readBoundedJson(*contents.value(), kDataFileJsonLimits);
+    const bool readable = read.ok() && read.value().is_object() &&
+                          (!read.value().contains("data") || read.value()["data"].is_null() ||
+                           read.value()["data"].is_object());
+    if (!readable) {
         // Keep the unreadable file aside under a new name and start afresh;
         // the next save must not overwrite what the user may still recover.
         const std::string stamp = compactUtcStamp(platform_.now());
@@ -96,6 +104,7 @@ Status DocumentStore::open() {
             return fail(moved.error());
         }
         (void)fs_.flushDirectory(dir);
+        keptAside_ = kept;
         loadProblem_ = "Brightfold could not read its data file. It was kept as " +
                        fileName(kept) + " and Brightfold started with empty data.";
         notifier_.notifyUser("Brightfold could not read your data", *loadProblem_);
@@ -103,7 +112,7 @@ Status DocumentStore::open() {
         return {};
     }
 
-    stored_ = std::move(parsed);
+    stored_ = std::move(read).value();
     doc_ = normalizeDocument(stored_.contains("data") ? stored_["data"] : Json());
     // Only the keys beside "data" are needed from here on; the document is
     // written from doc_, in the same place among them.

@@ -23,7 +23,8 @@ public:
                   FileSystem& fileSystem);
 
     // Loads and normalises the file (a missing file gives the default
-    // document). A file that exists but cannot be read as JSON is kept aside
+    // document). A file that exists but cannot be read as a document (not JSON,
+    // beyond the size or nesting limits, or a "data" that is not an object) is kept aside
     // under a new name, the default document is used, the user is told, and
     // loadProblem() says so.
     Status open();
@@ -34,6 +35,8 @@ public:
 
     // Text for the pages when the stored file could not be read, else nullopt.
     const std::optional<std::string>& loadProblem() const { return loadProblem_; }
+    // The full path of the file that open() kept aside, if it kept one.
+    const std::optional<std::string>& keptAsidePath() const { return keptAside_; }
 
     // The save pipeline: history entry for a non-empty note, goal stamping and
     // "Goal reached", durable atomic write, brightfold://data-changed, and the
@@ -57,6 +60,7 @@ private:
     DataDocument doc_ = defaultDocument();
     bool ready_ = false;
     std::optional<std::string> loadProblem_;
+    std::optional<std::string> keptAside_;
 };
 
 }  // namespace brightfold

@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "app/platform.hpp"
+#include "core/bounded_json.hpp"
 #include "core/json.hpp"
 #include "stripe/adapters.hpp"
 
@@ -26,8 +27,12 @@ void wipe(std::string& secret) {
     secret.clear();
 }
 
+// Collects the body up to the Stripe reply limit; a longer reply stops the
+// transfer (CURLE_WRITE_ERROR) rather than filling memory.
 size_t collectBody(char* data, size_t size, size_t count, void* user) {
-    static_cast<std::string*>(user)->append(data, size * count);
+    auto* body = static_cast<std::string*>(user);
+    if (body->size() + size * count > kStripeJsonLimits.maxBytes) return 0;
+    body->append(data, size * count);
     return size * count;
 }
 
@@ -81,8 +86,9 @@ std::string formEncode(const StripeQuery& query) {
 
 std::string stripeHttpError(long status, const std::string& body) {
     const std::string code = std::to_string(status);
-    Json parsed = Json::parse(body, nullptr, false);
-    if (parsed.is_object()) {
+    Result<Json> read = readBoundedJson(body, kStripeJsonLimits);
+    if (read && read.value().is_object()) {
+        const Json& parsed = read.value();
         auto error = parsed.find("error");
         if (error != parsed.end() && error->is_object()) {
             auto message = error->find("message");
@@ -151,6 +157,8 @@ Result<std::string> CurlStripeClient::get(const std::string& path, const StripeQ
     // The handle keeps pointers to this call's buffers: drop them now.
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, nullptr);
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, nullptr);
+    if (rc == CURLE_WRITE_ERROR) return fail("0|the response is larger than " +
+                                              std::to_string(kStripeJsonLimits.maxBytes / kMiB) + " MB");
     if (rc != CURLE_OK) {
         std::string reason = errorText[0] ? errorText : curl_easy_strerror(rc);
         return fail("0|" + reason);

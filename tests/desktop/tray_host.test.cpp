@@ -474,6 +474,19 @@ TEST_F(DesktopApp, BridgeRoundTripAndErrors) {
     Json malformed = eval("main", "return await window.webkit.messageHandlers.brightfold.postMessage(42);");
     EXPECT_EQ(malformed["ok"], false);
 
+    // Hostile nesting in the args is refused with a clear error, and the
+    // process answers on.
+    Json deep = eval("main",
+                     "let a = 0; for (let i = 0; i < 5000; i++) a = [a];"
+                     "return await window.webkit.messageHandlers.brightfold.postMessage("
+                     "{cmd: 'app_info', args: {deep: a}});");
+    EXPECT_EQ(deep["ok"], false);
+    EXPECT_NE(deep["error"].get<std::string>().find("malformed request"), std::string::npos) << deep;
+    EXPECT_EQ(eval("main",
+                   "return await window.webkit.messageHandlers.brightfold.postMessage("
+                   "{cmd: 'app_info', args: {}});")["ok"],
+              true);
+
     // The page reads the seeded document through the bridge.
     Json doc = eval("popover",
                     "return await window.webkit.messageHandlers.brightfold.postMessage("

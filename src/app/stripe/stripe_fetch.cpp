@@ -6,6 +6,7 @@
 #include <unordered_set>
 
 #include "app/stripe/stripe_error.hpp"
+#include "core/bounded_json.hpp"
 #include "core/dates.hpp"
 
 namespace brightfold {
@@ -28,11 +29,9 @@ std::optional<std::string> idText(const Json& obj, const char* key) {
 Result<Json> stripeRequest(const StripeGet& get, const std::string& path, const StripeQuery& query) {
     auto body = get(path, query);
     if (!body) return fail(body.error());
-    try {
-        return Json::parse(body.value());
-    } catch (const Json::parse_error& e) {
-        return fail(std::string("0|") + e.what());
-    }
+    Result<Json> read = readBoundedJson(body.value(), kStripeJsonLimits);
+    if (!read) return fail("0|" + read.error());
+    return read;
 }
 
 Result<std::vector<Json>> fetchAllPages(const StripeGet& get, const std::string& path, const StripeQuery& query,

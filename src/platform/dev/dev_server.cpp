@@ -6,6 +6,8 @@
 #include <future>
 
 #include "app/store.hpp"
+#include "core/bounded_json.hpp"
+#include "core/bridge_request.hpp"
 #include "core/document.hpp"
 
 #if BRIGHTFOLD_HAVE_UI_ASSETS
@@ -142,6 +144,9 @@ void DevServer::routes() {
     using httplib::Response;
     auto& srv = *server_;
 
+    // Bodies beyond the bridge's limit are refused before they are read whole.
+    srv.set_payload_max_length(kBridgeJsonLimits.maxBytes);
+
     // Every request: only our own origin, addressed to our own host name and
     // port (a page elsewhere, or a rebound DNS name, gets nothing).
     srv.set_pre_routing_handler([this](const Request& req, Response& res) {
@@ -170,11 +175,13 @@ void DevServer::routes() {
 
     srv.Post("/bridge/invoke", [this, authorised](const Request& req, Response& res) {
         if (!authorised(req, false)) return sendError(res, 401, "missing or wrong token");
-        Json body = Json::parse(req.body, nullptr, false);
-        if (body.is_discarded() || !body.is_object() || !body.contains("cmd") || !body["cmd"].is_string())
-            return sendError(res, 400, "the request must be a JSON object {\"cmd\": text, \"args\": object}");
-        const std::string cmd = body["cmd"].get<std::string>();
-        const Json args = body.contains("args") ? body["args"] : Json::object();
+        Result<BridgeRequest> request = readBridgeRequest(req.body);
+        if (!request)
+            return sendError(res, 400,
+                             "the request must be a JSON object {\"cmd\": text, \"args\": object} (" +
+                                 request.error() + ")");
+        const std::string cmd = std::move(request.value().cmd);
+        const Json args = std::move(request.value().args);
 
         auto promise = std::make_shared<std::promise<std::pair<bool, Result<Json>>>>();
         auto answered = std::make_shared<std::atomic<bool>>(false);
@@ -222,8 +229,10 @@ void DevServer::routes() {
     auto debug = [this, authorised](const std::string& path, std::function<Result<Json>(const Json&)> action) {
         auto handler = [this, authorised, action](const Request& req, Response& res) {
             if (!authorised(req, false)) return sendError(res, 401, "missing or wrong token");
-            Json body = req.body.empty() ? Json::object() : Json::parse(req.body, nullptr, false);
-            if (body.is_discarded() || !body.is_object()) return sendError(res, 400, "the body must be a JSON object");
+            Result<Json> read = req.body.empty() ? Result<Json>(Json::object())
+                                                 : readBoundedJson(req.body, kBridgeJsonLimits);
+            if (!read || !read.value().is_object()) return sendError(res, 400, "the body must be a JSON object");
+            const Json body = std::move(read).value();
             Result<Json> r = loop_.call([&] { return action(body); });
             if (!r.ok()) return sendError(res, 400, r.error());
             sendJson(res, r.value());

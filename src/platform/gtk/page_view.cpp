@@ -6,6 +6,7 @@
 #include <string_view>
 #include <utility>
 
+#include "core/bridge_request.hpp"
 #include "platform/gtk/gobject_ptr.hpp"
 #include "platform/gtk/ui_pages.hpp"
 
@@ -106,15 +107,14 @@ gboolean onScriptMessage(WebKitUserContentManager*, JSCValue* message, WebKitScr
     auto* hooks = static_cast<ViewHooks*>(data);
     JSCContext* context = jsc_value_get_context(message);
 
-    Json request;
     GCharPtr text(jsc_value_to_json(message, 0));
-    if (text) request = Json::parse(text.get(), nullptr, false);
-    if (!request.is_object() || !request.contains("cmd") || !request["cmd"].is_string()) {
-        sendReply(reply, context, fail("malformed request: expected {cmd, args}"));
+    Result<BridgeRequest> request = text ? readBridgeRequest(text.get()) : Result<BridgeRequest>(fail("no JSON"));
+    if (!request) {
+        sendReply(reply, context, fail("malformed request: expected {cmd, args} (" + request.error() + ")"));
         return TRUE;
     }
-    std::string cmd = request["cmd"].get<std::string>();
-    Json args = request.contains("args") && !request["args"].is_null() ? request["args"] : Json::object();
+    std::string cmd = std::move(request.value().cmd);
+    Json args = std::move(request.value().args);
 
     // The reply may come later (network-bound commands): hold the reply and
     // the JS context until then, and answer exactly once.

@@ -52,6 +52,7 @@ struct FakeStripe::Impl {
     std::string key = "rk_test_fakeKey0000000000001234";
     std::set<std::string> denied;
     int delayMs = 0;
+    std::map<std::string, std::pair<int, std::string>> raw;  // path -> status, body
     std::vector<FakeRequest> log;
 
     void handle(const httplib::Request& req, httplib::Response& res);
@@ -176,6 +177,11 @@ void FakeStripe::setKey(const std::string& key) {
     std::lock_guard lock(impl_->mutex);
     impl_->key = key;
 }
+void FakeStripe::setRawAnswer(const std::string& path, int status, std::string body) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->raw[path] = {status, std::move(body)};
+}
+
 void FakeStripe::deny(const std::string& rule) {
     std::lock_guard lock(impl_->mutex);
     if (rule.empty()) {
@@ -353,6 +359,11 @@ void FakeStripe::Impl::handle(const httplib::Request& req, httplib::Response& re
                                         "'acct_fake'. Having the 'rak_invoice_read' permission would allow this "
                                         "request to continue.",
                                     "secret_key_required"));
+    }
+    if (auto it = raw.find(r.path); it != raw.end()) {
+        res.status = it->second.first;
+        res.set_content(it->second.second, "application/json");
+        return;
     }
     for (const char* name : kLists)
         if (r.path == name) return list(name, r, expand, res);

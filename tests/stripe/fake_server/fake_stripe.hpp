@@ -53,6 +53,9 @@ public:
     // Answers 403 for a rule: "charges:expand" (the charge list with an
     // expansion), or a path such as "disputes" or "refunds".
     void deny(const std::string& rule);
+    // Answers GET `path` (after /v1/) with exactly this status and body, for
+    // replies no real list produces (damaged or hostile JSON).
+    void setRawAnswer(const std::string& path, int status, std::string body);
     // Extra delay for every answer, in milliseconds.
     void setDelayMs(int ms);
 

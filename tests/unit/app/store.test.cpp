@@ -172,8 +172,13 @@ TEST_F(StoreTest, UnknownKeysSurviveLoadAndSave) {
 }
 
 TEST_F(StoreTest, UnparsableFileIsKeptAsideNeverOverwritten) {
-    for (const std::string& bad : {std::string("{\"data\": {\"incomes\": [ "), std::string("[1,2,3]"),
-                                  std::string(""), std::string("caf\xE9")}) {
+    // Not JSON, not an object, a "data" that is not a document, and 200 KB of
+    // nesting (which once overflowed the stack at every start).
+    for (const std::string& bad :
+         {std::string("{\"data\": {\"incomes\": [ "), std::string("[1,2,3]"), std::string(""),
+          std::string("caf\xE9"), std::string("{\"data\": [{\"id\": \"a\"}]}"), std::string("{\"data\": 5}"),
+          std::string("{\"data\": \"{}\"}"), std::string(200 << 10, '['),
+          "{\"data\": {\"incomes\": " + std::string(100 << 10, '[') + std::string(100 << 10, ']') + "}}"}) {
         TempDir local;
         const auto path = local.file("brightfold.json");
         writeAll(path, bad);

@@ -46,6 +46,9 @@ void StripeSyncRunnerImpl::syncStripe(bool force, std::function<void(Status)> do
                 const TimeMs now = ctx_.platform.now();
                 const std::vector<std::string> excluded = doc.stripeExcluded.value_or(std::vector<std::string>{});
                 SyncSummary summary = mergeStripeSnapshot(doc, fetched->value(), {}, excluded, now);
+                // The sync time and message move only with a stored sync.
+                const std::optional<std::string> lastSyncAt = doc.settings.stripeLastSyncAt;
+                const std::optional<std::string> lastSyncError = doc.settings.stripeLastSyncError;
                 doc.settings.stripeLastSyncAt = timestampString(now);
                 doc.settings.stripeLastSyncError.reset();
                 const double mrr = totalMrr(doc.incomes, now);
@@ -54,7 +57,11 @@ void StripeSyncRunnerImpl::syncStripe(bool force, std::function<void(Status)> do
                 std::optional<std::string> last;
                 if (!summary.notes.empty()) last = summary.notes.back();
                 Status saved = store.save(last);
-                if (!saved) failure = "0|" + saved.error();
+                if (!saved) {
+                    failure = "0|" + saved.error();
+                    doc.settings.stripeLastSyncAt = lastSyncAt;
+                    doc.settings.stripeLastSyncError = lastSyncError;
+                }
             } else {
                 failure = fetched->error();
             }

@@ -3,6 +3,7 @@
 // both ways, and the sync runner's rules and outcomes.
 #include <gtest/gtest.h>
 
+#include "app/files.hpp"
 #include "app/modules.hpp"
 #include "app/stripe/sync_runner.hpp"
 #include "stripe/adapters.hpp"
@@ -14,13 +15,23 @@ namespace {
 
 using testing::kTestKey;
 
+// The real file operations, with a switch that makes every save fail.
+class SwitchableFileSystem : public FileSystem {
+public:
+    bool failSaves = false;
+    Status rename(const std::string& from, const std::string& to) override {
+        if (failSaves) return fail("cannot rename to " + to + ": No space left on device");
+        return FileSystem::rename(from, to);
+    }
+};
+
 class FlowTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_GT(fake.start(), 0);
         fake.loadDirectory(testing::fixturesDir("basic"));
         platform.dataDir = dir.str();
-        store = std::make_unique<DocumentStore>(platform, notifier, dir.str() + "/brightfold.json");
+        store = std::make_unique<DocumentStore>(platform, notifier, dir.str() + "/brightfold.json", files);
         ASSERT_TRUE(store->open());
         relay = std::make_unique<CurlStripeRelay>(platform, *keys, fake.base());
         ctx = std::make_unique<AppContext>(AppContext{platform, *store, notifier, keys.get(), relay.get(), nullptr});
@@ -56,6 +67,7 @@ protected:
     }
 
     testing::TempDir dir;
+    SwitchableFileSystem files;
     testing::FakeStripe fake;
     testing::LoopPlatform platform;
     Notifier notifier{platform};
@@ -312,6 +324,56 @@ TEST_F(FlowTest, MissingPermissionAndAutoSyncOff) {
     EXPECT_TRUE(sync(false));
     EXPECT_FALSE(doc().settings.stripeLastSyncError);
     EXPECT_EQ(doc().settings.stripeLastSyncAt, "2026-01-01T00:10:00.000Z");
+}
+
+TEST_F(FlowTest, AFailedFinalSaveLeavesTheSyncTimeAsItWas) {
+    connect();
+    ASSERT_TRUE(call("stripe_connect_apply"));
+    const auto lastSync = doc().settings.stripeLastSyncAt;
+    fake.loadDirectory(testing::fixturesDir("changed"));
+    platform.clock += 10 * 60000;
+
+    files.failSaves = true;
+    Status forced = sync(true);
+    ASSERT_FALSE(forced);
+    EXPECT_NE(forced.error().find("No space left on device"), std::string::npos);
+    EXPECT_EQ(doc().settings.stripeLastSyncAt, lastSync);
+    EXPECT_EQ(saved()["settings"]["stripeLastSyncAt"], *lastSync);
+
+    // Nothing was stored, so the next unforced sync is not held back.
+    files.failSaves = false;
+    fake.clearRequests();
+    EXPECT_TRUE(sync(false));
+    EXPECT_FALSE(fake.requests().empty());
+    EXPECT_NE(doc().settings.stripeLastSyncAt, lastSync);
+    EXPECT_EQ(saved()["settings"]["stripeLastSyncAt"], *doc().settings.stripeLastSyncAt);
+}
+
+TEST_F(FlowTest, DeeplyNestedOrOversizedRepliesFailTheSyncWithAClearError) {
+    connect();
+    ASSERT_TRUE(call("stripe_connect_apply"));
+    const Json before = saved();
+    const std::string nested = R"({"object":"list","data":)" + std::string(100000, '[') +
+                               std::string(100000, ']') + "}";
+    const std::string huge = R"({"object":"list","data":[],"padding":")" + std::string(17 << 20, 'x') + "\"}";
+    struct Case {
+        int status;
+        const std::string* body;
+        const char* error;
+    } cases[] = {
+        {200, &nested, "nested deeper than 128 levels"},
+        {500, &nested, "500|Stripe returned HTTP 500"},
+        {200, &huge, "larger than 16 MB"},
+    };
+    for (const Case& c : cases) {
+        fake.setRawAnswer("subscriptions", c.status, *c.body);
+        platform.clock += 10 * 60000;
+        Status forced = sync(true);
+        ASSERT_FALSE(forced) << c.error;
+        EXPECT_NE(forced.error().find(c.error), std::string::npos) << forced.error();
+        EXPECT_EQ(saved()["incomes"], before["incomes"]);
+        EXPECT_EQ(saved()["payments"], before["payments"]);
+    }
 }
 
 }  // namespace

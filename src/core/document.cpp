@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <climits>
 #include <cmath>
 #include <random>
@@ -12,8 +13,9 @@
 namespace brightfold {
 namespace {
 
-// Field readers: a value of the wrong JSON type leaves the field as it was
-// (its default), so a damaged record still loads.
+// Field readers: a value that cannot be read as the field's type leaves the
+// field as it was (its default), so a damaged record still loads. The same
+// readers decide on writing whether a stored value still holds the field.
 
 void readString(const Json& v, std::string& out) {
     if (v.is_string()) out = v.get<std::string>();
@@ -23,10 +25,21 @@ void readOptString(const Json& v, std::optional<std::string>& out) {
     if (v.is_string()) out = v.get<std::string>();
 }
 
+// A finite number, or a text that is exactly one ("12.5", " 100 ").
 std::optional<double> numberOf(const Json& v) {
-    if (!v.is_number()) return std::nullopt;
-    const double d = v.get<double>();
-    if (!std::isfinite(d)) return std::nullopt;
+    if (v.is_number()) {
+        const double d = v.get<double>();
+        if (!std::isfinite(d)) return std::nullopt;
+        return d;
+    }
+    if (!v.is_string()) return std::nullopt;
+    std::string_view text = v.get_ref<const std::string&>();
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+    if (text.empty() || text.size() > 64) return std::nullopt;
+    double d = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), d);
+    if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(d)) return std::nullopt;
     return d;
 }
 
@@ -42,7 +55,7 @@ void readOptBool(const Json& v, std::optional<bool>& out) {
     if (v.is_boolean()) out = v.get<bool>();
 }
 
-// A whole number that fits an int (15 and 15.0 both read as 15).
+// A whole number that fits an int (15, 15.0 and "15" all read as 15).
 void readOptInt(const Json& v, std::optional<int>& out) {
     if (v.is_number_integer()) {
         if (v.is_number_unsigned()) {
@@ -81,18 +94,11 @@ constexpr std::string_view kDocumentKeys[] = {
     "version", "incomes", "payments", "goals", "primaryGoalId", "history", "settings",
     "stripeExcluded"};
 
-// Writes the unknown keys after the known ones; a key that names a known field
-// is never written from `extra`, so the typed field always wins.
-void appendExtra(Json& out, const Json& extra, std::span<const std::string_view> known) {
-    if (!extra.is_object()) return;
-    for (auto it = extra.begin(); it != extra.end(); ++it) {
-        if (isOneOf(it.key(), known) || out.contains(it.key())) continue;
-        out[it.key()] = it.value();
-    }
-}
+void readRates(const Json& v, std::optional<std::vector<RateChange>>& out);
 
 // Reads a list of records: objects become records, other entries are kept
-// aside in `unreadable[key]`; a value that is not a list is kept there whole.
+// aside in `unreadable[key]` with their positions; a value that is not a list
+// is kept there whole.
 template <class T, class Read>
 std::vector<T> readList(const Json& v, const char* key, Json& unreadable, Read read) {
     std::vector<T> out;
@@ -102,29 +108,110 @@ std::vector<T> readList(const Json& v, const char* key, Json& unreadable, Read r
         return out;
     }
     out.reserve(v.size());
-    for (const Json& item : v) {
+    for (std::size_t i = 0; i < v.size(); ++i) {
+        const Json& item = v[i];
         if (item.is_object()) {
             out.push_back(read(item));
         } else {
             if (!unreadable.contains(key)) unreadable[key] = Json::array();
-            unreadable[key].push_back(item);
+            unreadable[key].push_back(Json{{"at", i}, {"value", item}});
         }
     }
     return out;
 }
 
-// Writes a list and puts back what could not be read from it.
+// Writes a list and puts back what could not be read from it, each entry at
+// its stored position (or at the end when the list has become shorter).
 Json writeList(Json list, const DataDocument& doc, const char* key) {
-    if (doc.unreadable.is_object() && doc.unreadable.contains(key)) {
-        const Json& kept = doc.unreadable[key];
-        if (kept.is_array()) {
-            for (const Json& item : kept) list.push_back(item);
-        } else if (list.empty()) {
-            return kept;
-        }
+    if (!doc.unreadable.is_object() || !doc.unreadable.contains(key)) return list;
+    const Json& kept = doc.unreadable[key];
+    if (!kept.is_array()) return list.empty() ? kept : list;
+    Json out = Json::array();
+    std::size_t next = 0;  // next entry of `list`
+    for (const Json& entry : kept) {
+        const std::size_t at = entry.value("at", std::size_t{0});
+        while (out.size() < at && next < list.size()) out.push_back(std::move(list[next++]));
+        out.push_back(entry.value("value", Json()));
     }
-    return list;
+    while (next < list.size()) out.push_back(std::move(list[next++]));
+    return out;
 }
+
+// ---- writing one record ------------------------------------------------
+//
+// A record is written over a copy of its stored object, so keys keep their
+// stored order and unchanged values their stored form. A field is replaced
+// only when its stored value no longer reads as the typed value; a field the
+// stored object lacks is added when the record always carries it (or, for an
+// optional field, when it holds a value).
+
+class RecordWriter {
+public:
+    RecordWriter(const Json& stored, const Json& extra, std::span<const std::string_view> known)
+        : stored_(stored.is_object() ? stored : kEmpty), out_(stored_) {
+        // Unknown keys: what `extra` holds now, in place; keys dropped from
+        // `extra` are dropped from the record.
+        for (auto it = stored_.begin(); it != stored_.end(); ++it) {
+            const std::string& k = it.key();
+            if (!isOneOf(k, known) && !(extra.is_object() && extra.contains(k))) out_.erase(k);
+        }
+        extra_ = &extra;
+        known_ = known;
+    }
+
+    template <class T, class Read>
+    void field(const char* key, const T& value, const T& fallback, Read read) {
+        auto it = stored_.find(key);
+        if (it != stored_.end()) {
+            T before = fallback;
+            read(*it, before);
+            if (before == value) return;
+        }
+        out_[key] = value;
+    }
+
+    template <class T, class Read>
+    void optional(const char* key, const std::optional<T>& value, Read read, bool nullWhenNone = false) {
+        auto it = stored_.find(key);
+        if (it != stored_.end()) {
+            std::optional<T> before;
+            read(*it, before);
+            if (before == value) return;
+        }
+        if (value) out_[key] = *value;
+        else if (nullWhenNone) out_[key] = nullptr;
+        else out_.erase(key);
+    }
+
+    // A field written in a form of its own, unless the stored value still
+    // reads as the typed one.
+    template <class T, class Read, class Write>
+    void custom(const char* key, const T& value, Read read, Write write) {
+        auto it = stored_.find(key);
+        if (it != stored_.end()) {
+            T before{};
+            read(*it, before);
+            if (before == value) return;
+        }
+        write(out_, it != stored_.end() ? &*it : nullptr);
+    }
+
+    Json finish() && {
+        if (extra_->is_object()) {
+            for (auto it = extra_->begin(); it != extra_->end(); ++it) {
+                if (!isOneOf(it.key(), known_)) out_[it.key()] = it.value();
+            }
+        }
+        return std::move(out_);
+    }
+
+private:
+    static inline const Json kEmpty = Json::object();
+    const Json& stored_;
+    Json out_;
+    const Json* extra_ = nullptr;
+    std::span<const std::string_view> known_;
+};
 
 }  // namespace
 
@@ -133,6 +220,7 @@ Json writeList(Json list, const DataDocument& doc, const char* key) {
 RateChange rateChangeFromJson(const Json& value) {
     RateChange r;
     if (!value.is_object()) return r;
+    r.stored = value;
     readString(value.value("from", Json()), r.from);
     readNumber(value.value("amount", Json()), r.amount);
     readString(value.value("cadence", Json()), r.cadence);
@@ -142,9 +230,26 @@ RateChange rateChangeFromJson(const Json& value) {
     return r;
 }
 
+namespace {
+
+// The rate history: its object entries. An entry that is not an object carries
+// no rate; it stays in the stored list and is written back with it.
+void readRates(const Json& v, std::optional<std::vector<RateChange>>& out) {
+    if (!v.is_array()) return;
+    std::vector<RateChange> rates;
+    rates.reserve(v.size());
+    for (const Json& r : v) {
+        if (r.is_object()) rates.push_back(rateChangeFromJson(r));
+    }
+    out = std::move(rates);
+}
+
+}  // namespace
+
 Income incomeFromJson(const Json& value) {
     Income in;
     if (!value.is_object()) return in;
+    in.stored = value;
     for (auto it = value.begin(); it != value.end(); ++it) {
         const std::string& k = it.key();
         const Json& v = it.value();
@@ -157,17 +262,8 @@ Income incomeFromJson(const Json& value) {
         else if (k == "since") readOptString(v, in.since);
         else if (k == "until") readOptString(v, in.until);
         else if (k == "payday") readOptInt(v, in.payday);
-        else if (k == "rates") {
-            if (v.is_array()) {
-                std::vector<RateChange> rates;
-                rates.reserve(v.size());
-                for (const Json& r : v) {
-                    // An entry that is not an object carries no rate; it is dropped.
-                    if (r.is_object()) rates.push_back(rateChangeFromJson(r));
-                }
-                in.rates = std::move(rates);
-            }
-        } else if (k == "createdAt") readString(v, in.createdAt);
+        else if (k == "rates") readRates(v, in.rates);
+        else if (k == "createdAt") readString(v, in.createdAt);
         else if (k == "source") readOptString(v, in.source);
         else if (k == "stripeId") readOptString(v, in.stripeId);
         else if (k == "stripeCustomerId") readOptString(v, in.stripeCustomerId);
@@ -180,6 +276,7 @@ Income incomeFromJson(const Json& value) {
 Payment paymentFromJson(const Json& value) {
     Payment p;
     if (!value.is_object()) return p;
+    p.stored = value;
     for (auto it = value.begin(); it != value.end(); ++it) {
         const std::string& k = it.key();
         const Json& v = it.value();
@@ -199,6 +296,7 @@ Payment paymentFromJson(const Json& value) {
 Goal goalFromJson(const Json& value) {
     Goal g;
     if (!value.is_object()) return g;
+    g.stored = value;
     for (auto it = value.begin(); it != value.end(); ++it) {
         const std::string& k = it.key();
         const Json& v = it.value();
@@ -218,6 +316,7 @@ Goal goalFromJson(const Json& value) {
 HistoryEntry historyEntryFromJson(const Json& value) {
     HistoryEntry h;
     if (!value.is_object()) return h;
+    h.stored = value;
     for (auto it = value.begin(); it != value.end(); ++it) {
         const std::string& k = it.key();
         const Json& v = it.value();
@@ -232,6 +331,7 @@ HistoryEntry historyEntryFromJson(const Json& value) {
 Settings settingsFromJson(const Json& value) {
     Settings s;
     if (!value.is_object()) return s;
+    s.stored = value;
     for (auto it = value.begin(); it != value.end(); ++it) {
         const std::string& k = it.key();
         const Json& v = it.value();
@@ -279,6 +379,7 @@ DataDocument normalizeDocument(const Json& stored) {
             doc.goals = readList<Goal>(v, "goals", doc.unreadable, goalFromJson);
         } else if (k == "primaryGoalId") {
             if (v.is_string()) doc.primaryGoalId = v.get<std::string>();
+            else if (!v.is_null()) doc.storedPrimaryGoalId = v;
         } else if (k == "history") {
             doc.history =
                 readList<HistoryEntry>(v, "history", doc.unreadable, historyEntryFromJson);
@@ -287,13 +388,13 @@ DataDocument normalizeDocument(const Json& stored) {
         } else if (k == "stripeExcluded") {
             if (v.is_array()) {
                 std::vector<std::string> ids;
-                for (const Json& id : v) {
-                    if (id.is_string()) {
-                        ids.push_back(id.get<std::string>());
+                for (std::size_t i = 0; i < v.size(); ++i) {
+                    if (v[i].is_string()) {
+                        ids.push_back(v[i].get<std::string>());
                     } else {
                         if (!doc.unreadable.contains("stripeExcluded"))
                             doc.unreadable["stripeExcluded"] = Json::array();
-                        doc.unreadable["stripeExcluded"].push_back(id);
+                        doc.unreadable["stripeExcluded"].push_back(Json{{"at", i}, {"value", v[i]}});
                     }
                 }
                 doc.stripeExcluded = std::move(ids);
@@ -311,6 +412,8 @@ DataDocument normalizeDocument(const Json& stored) {
             Income in = incomeFromJson(v);
             in.extra.erase("isClient");  // fields of the older version
             in.extra.erase("kind");
+            in.stored.erase("isClient");
+            in.stored.erase("kind");
             return in;
         });
     }
@@ -319,95 +422,115 @@ DataDocument normalizeDocument(const Json& stored) {
 
 // ---- writing -----------------------------------------------------------
 
+namespace {
+
+// Writers for RecordWriter::custom; each gets the stored value (or nullptr).
+const Income kIncomeDefaults{};
+const Payment kPaymentDefaults{};
+const Goal kGoalDefaults{};
+const HistoryEntry kHistoryDefaults{};
+const Settings kSettingsDefaults{};
+const RateChange kRateDefaults{};
+
+}  // namespace
+
 Json toJson(const RateChange& rate) {
-    Json out = Json::object();
-    out["from"] = rate.from;
-    out["amount"] = rate.amount;
-    out["cadence"] = rate.cadence;
-    appendExtra(out, rate.extra, kRateKeys);
-    return out;
+    RecordWriter w(rate.stored, rate.extra, kRateKeys);
+    w.field("from", rate.from, kRateDefaults.from, readString);
+    w.field("amount", rate.amount, kRateDefaults.amount, readNumber);
+    w.field("cadence", rate.cadence, kRateDefaults.cadence, readString);
+    return std::move(w).finish();
 }
 
 Json toJson(const Income& income) {
-    Json out = Json::object();
-    out["id"] = income.id;
-    out["name"] = income.name;
-    out["emoji"] = income.emoji;
-    out["amount"] = income.amount;
-    out["cadence"] = income.cadence;
-    out["active"] = income.active;
-    if (income.since) out["since"] = *income.since;
-    if (income.until) out["until"] = *income.until;
-    if (income.payday) out["payday"] = *income.payday;
-    if (income.rates) {
+    const Income& d = kIncomeDefaults;
+    RecordWriter w(income.stored, income.extra, kIncomeKeys);
+    w.field("id", income.id, d.id, readString);
+    w.field("name", income.name, d.name, readString);
+    w.field("emoji", income.emoji, d.emoji, readString);
+    w.field("amount", income.amount, d.amount, readNumber);
+    w.field("cadence", income.cadence, d.cadence, readString);
+    w.field("active", income.active, d.active, readBool);
+    w.optional("since", income.since, readOptString);
+    w.optional("until", income.until, readOptString);
+    w.optional("payday", income.payday, readOptInt);
+    w.custom("rates", income.rates, readRates, [&](Json& out, const Json* stored) {
+        if (!income.rates) {
+            out.erase("rates");
+            return;
+        }
         Json rates = Json::array();
         for (const RateChange& r : *income.rates) rates.push_back(toJson(r));
+        // Stored entries that are not rates stay in the list.
+        if (stored && stored->is_array()) {
+            for (const Json& entry : *stored)
+                if (!entry.is_object()) rates.push_back(entry);
+        }
         out["rates"] = std::move(rates);
-    }
-    out["createdAt"] = income.createdAt;
-    if (income.source) out["source"] = *income.source;
-    if (income.stripeId) out["stripeId"] = *income.stripeId;
-    if (income.stripeCustomerId) out["stripeCustomerId"] = *income.stripeCustomerId;
-    if (income.nameEdited) out["nameEdited"] = *income.nameEdited;
-    appendExtra(out, income.extra, kIncomeKeys);
-    return out;
+    });
+    w.field("createdAt", income.createdAt, d.createdAt, readString);
+    w.optional("source", income.source, readOptString);
+    w.optional("stripeId", income.stripeId, readOptString);
+    w.optional("stripeCustomerId", income.stripeCustomerId, readOptString);
+    w.optional("nameEdited", income.nameEdited, readOptBool);
+    return std::move(w).finish();
 }
 
 Json toJson(const Payment& payment) {
-    Json out = Json::object();
-    out["id"] = payment.id;
-    out["incomeId"] = payment.incomeId ? Json(*payment.incomeId) : Json(nullptr);
-    out["amount"] = payment.amount;
-    out["note"] = payment.note;
-    out["date"] = payment.date;
-    out["createdAt"] = payment.createdAt;
-    if (payment.source) out["source"] = *payment.source;
-    if (payment.stripeId) out["stripeId"] = *payment.stripeId;
-    appendExtra(out, payment.extra, kPaymentKeys);
-    return out;
+    const Payment& d = kPaymentDefaults;
+    RecordWriter w(payment.stored, payment.extra, kPaymentKeys);
+    w.field("id", payment.id, d.id, readString);
+    w.optional("incomeId", payment.incomeId, readOptString, /*nullWhenNone=*/true);
+    w.field("amount", payment.amount, d.amount, readNumber);
+    w.field("note", payment.note, d.note, readString);
+    w.field("date", payment.date, d.date, readString);
+    w.field("createdAt", payment.createdAt, d.createdAt, readString);
+    w.optional("source", payment.source, readOptString);
+    w.optional("stripeId", payment.stripeId, readOptString);
+    return std::move(w).finish();
 }
 
 Json toJson(const Goal& goal) {
-    Json out = Json::object();
-    out["id"] = goal.id;
-    out["name"] = goal.name;
-    out["emoji"] = goal.emoji;
-    out["metric"] = goal.metric;
-    out["target"] = goal.target;
-    if (goal.deadline) out["deadline"] = *goal.deadline;
-    out["createdAt"] = goal.createdAt;
-    if (goal.achievedAt) out["achievedAt"] = *goal.achievedAt;
-    appendExtra(out, goal.extra, kGoalKeys);
-    return out;
+    const Goal& d = kGoalDefaults;
+    RecordWriter w(goal.stored, goal.extra, kGoalKeys);
+    w.field("id", goal.id, d.id, readString);
+    w.field("name", goal.name, d.name, readString);
+    w.field("emoji", goal.emoji, d.emoji, readString);
+    w.field("metric", goal.metric, d.metric, readString);
+    w.field("target", goal.target, d.target, readNumber);
+    w.optional("deadline", goal.deadline, readOptString);
+    w.field("createdAt", goal.createdAt, d.createdAt, readString);
+    w.optional("achievedAt", goal.achievedAt, readOptString);
+    return std::move(w).finish();
 }
 
 Json toJson(const HistoryEntry& entry) {
-    Json out = Json::object();
-    out["at"] = entry.at;
-    out["mrr"] = entry.mrr;
-    out["note"] = entry.note;
-    appendExtra(out, entry.extra, kHistoryKeys);
-    return out;
+    const HistoryEntry& d = kHistoryDefaults;
+    RecordWriter w(entry.stored, entry.extra, kHistoryKeys);
+    w.field("at", entry.at, d.at, readString);
+    w.field("mrr", entry.mrr, d.mrr, readNumber);
+    w.field("note", entry.note, d.note, readString);
+    return std::move(w).finish();
 }
 
 Json toJson(const Settings& s) {
-    Json out = Json::object();
-    out["menubarDisplay"] = s.menubarDisplay;
-    out["currency"] = s.currency;
-    out["theme"] = s.theme;
-    out["firstLaunchDone"] = s.firstLaunchDone;
-    out["notifyGoal"] = s.notifyGoal;
-    out["notifyMonthly"] = s.notifyMonthly;
-    out["hotkeyEnabled"] = s.hotkeyEnabled;
-    out["stripeConnected"] = s.stripeConnected;
-    out["stripeAutoSync"] = s.stripeAutoSync;
-    if (s.stripeAccountLabel) out["stripeAccountLabel"] = *s.stripeAccountLabel;
-    if (s.stripeTestMode) out["stripeTestMode"] = *s.stripeTestMode;
-    if (s.stripeLastSyncAt) out["stripeLastSyncAt"] = *s.stripeLastSyncAt;
-    if (s.stripeLastSyncError) out["stripeLastSyncError"] = *s.stripeLastSyncError;
-    if (s.lastRecapMonth) out["lastRecapMonth"] = *s.lastRecapMonth;
-    appendExtra(out, s.extra, kSettingsKeys);
-    return out;
+    const Settings& d = kSettingsDefaults;
+    RecordWriter w(s.stored, s.extra, kSettingsKeys);
+    w.field("menubarDisplay", s.menubarDisplay, d.menubarDisplay, readString);
+    w.field("currency", s.currency, d.currency, readString);
+    w.field("theme", s.theme, d.theme, readString);
+    w.field("firstLaunchDone", s.firstLaunchDone, d.firstLaunchDone, readBool);
+    w.field("notifyGoal", s.notifyGoal, d.notifyGoal, readBool);
+    w.field("notifyMonthly", s.notifyMonthly, d.notifyMonthly, readBool);
+    w.field("hotkeyEnabled", s.hotkeyEnabled, d.hotkeyEnabled, readBool);
+    w.field("stripeConnected", s.stripeConnected, d.stripeConnected, readBool);
+    w.field("stripeAutoSync", s.stripeAutoSync, d.stripeAutoSync, readBool);
+    w.optional("stripeAccountLabel", s.stripeAccountLabel, readOptString);
+    w.optional("stripeTestMode", s.stripeTestMode, readOptBool);
+    w.optional("stripeLastSyncAt", s.stripeLastSyncAt, readOptString);
+    w.optional("stripeLastSyncError", s.stripeLastSyncError, readOptString);
+    w.optional("lastRecapMonth", s.lastRecapMonth, readOptString);
+    return std::move(w).finish();
 }
 
 Json toJson(const DataDocument& doc) {
@@ -426,7 +549,9 @@ Json toJson(const DataDocument& doc) {
     for (const Goal& g : doc.goals) goals.push_back(toJson(g));
     out["goals"] = writeList(std::move(goals), doc, "goals");
 
-    out["primaryGoalId"] = doc.primaryGoalId ? Json(*doc.primaryGoalId) : Json(nullptr);
+    if (doc.primaryGoalId) out["primaryGoalId"] = *doc.primaryGoalId;
+    else if (!doc.storedPrimaryGoalId.is_null()) out["primaryGoalId"] = doc.storedPrimaryGoalId;
+    else out["primaryGoalId"] = nullptr;
 
     Json history = Json::array();
     for (const HistoryEntry& h : doc.history) history.push_back(toJson(h));
@@ -443,7 +568,9 @@ Json toJson(const DataDocument& doc) {
         out["stripeExcluded"] = doc.unreadable["stripeExcluded"];
     }
 
-    appendExtra(out, doc.extra, kDocumentKeys);
+    for (auto it = doc.extra.begin(); doc.extra.is_object() && it != doc.extra.end(); ++it) {
+        if (!isOneOf(it.key(), kDocumentKeys) && !out.contains(it.key())) out[it.key()] = it.value();
+    }
     return out;
 }
 

@@ -1,9 +1,15 @@
 // The data document: every income, payment, goal, history entry and setting of
 // one user, with its JSON reading and writing.
 //
-// Each record keeps the keys it does not know in `extra`, so a document written
-// by a newer or older version survives a load and a save unchanged. Optional
-// fields that hold no value are left out of the JSON; `primaryGoalId` and a
+// Stored values are never validated or defaulted away. Each record keeps the
+// object it was read from in `stored`, and its typed fields are a view of it,
+// read as well as they can be (a number written as text counts as the number).
+// When a record is written, a field whose stored value still reads as the
+// typed value is written back exactly as stored (same JSON value and type);
+// only a field that an action changed is written in its proper form. Keys the
+// typed view does not know are kept in `extra`, so a document written by a
+// newer or older version survives a load and a save unchanged. Optional fields
+// that hold no value are left out of new records; `primaryGoalId` and a
 // payment's `incomeId` are the only fields written as null.
 #pragma once
 
@@ -23,6 +29,8 @@ struct RateChange {
     double amount = 0;
     std::string cadence;
     Json extra = Json::object();
+    Json stored = Json::object();  // the object as read; empty for a new entry
+    bool operator==(const RateChange&) const = default;
 };
 
 struct Income {
@@ -42,6 +50,7 @@ struct Income {
     std::optional<std::string> stripeCustomerId;
     std::optional<bool> nameEdited;
     Json extra = Json::object();
+    Json stored = Json::object();
 };
 
 struct Payment {
@@ -54,6 +63,7 @@ struct Payment {
     std::optional<std::string> source;
     std::optional<std::string> stripeId;
     Json extra = Json::object();
+    Json stored = Json::object();
 };
 
 struct Goal {
@@ -66,6 +76,7 @@ struct Goal {
     std::string createdAt;
     std::optional<std::string> achievedAt;
     Json extra = Json::object();
+    Json stored = Json::object();
 };
 
 struct HistoryEntry {
@@ -73,6 +84,7 @@ struct HistoryEntry {
     double mrr = 0;
     std::string note;
     Json extra = Json::object();
+    Json stored = Json::object();
 };
 
 struct Settings {
@@ -91,6 +103,7 @@ struct Settings {
     std::optional<std::string> stripeLastSyncError;
     std::optional<std::string> lastRecapMonth;
     Json extra = Json::object();
+    Json stored = Json::object();
 };
 
 struct DataDocument {
@@ -103,12 +116,16 @@ struct DataDocument {
     Settings settings;
     std::optional<std::vector<std::string>> stripeExcluded;
     Json extra = Json::object();  // unknown top-level keys, in stored order
+    // A stored primaryGoalId that is not an id (not a text, not null), written
+    // back while no action sets one.
+    Json storedPrimaryGoalId;
     // Stored entries that could not be read as records, kept so a save does not
     // lose them: per list key ("incomes", "payments", "goals", "history",
-    // "stripeExcluded") either an array of entries that were not objects (not
-    // strings for stripeExcluded), written back after the list's records, or
-    // the whole stored value when it was not a list, written back in place of
-    // the list while the list is empty.
+    // "stripeExcluded") either an array of {"at": position in the stored list,
+    // "value": entry} for entries that were not objects (not strings for
+    // stripeExcluded), written back at their positions, or the whole stored
+    // value when it was not a list, written back in place of the list while
+    // the list is empty.
     Json unreadable = Json::object();
 };
 
@@ -131,8 +148,8 @@ Json toJson(const RateChange& rate);
 Json toJson(const HistoryEntry& entry);
 
 // One record read from JSON. Never throws: a value that is not an object gives
-// the record's defaults, a field of the wrong JSON type takes its default, and
-// unknown keys go to `extra`.
+// the record's defaults, a field that cannot be read as its type takes its
+// default, unknown keys go to `extra`, and the object is kept in `stored`.
 Income incomeFromJson(const Json& value);
 Payment paymentFromJson(const Json& value);
 Goal goalFromJson(const Json& value);

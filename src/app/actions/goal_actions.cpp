@@ -27,7 +27,10 @@ Status saveGoal(DataDocument& doc, const std::optional<std::string>& id, const G
     goal.target = record.target;
     goal.deadline = record.deadline;
     goal.createdAt = timestampString(now);
-    if (!doc.primaryGoalId) doc.primaryGoalId = goal.id;
+    if (!doc.primaryGoalId) {
+        doc.primaryGoalId = goal.id;
+        doc.storedPrimaryGoalId = nullptr;
+    }
     doc.goals.push_back(std::move(goal));
     return {};
 }
@@ -38,6 +41,7 @@ Status deleteGoal(DataDocument& doc, const std::string& id) {
     const bool wasPrimary = primaryGoal(doc) == &*it;
     doc.goals.erase(it);
     if (wasPrimary) {
+        doc.storedPrimaryGoalId = nullptr;  // the stored choice is gone with it
         if (doc.goals.empty())
             doc.primaryGoalId.reset();
         else
@@ -50,6 +54,7 @@ Status makeGoalPrimary(DataDocument& doc, const std::string& id) {
     if (std::none_of(doc.goals.begin(), doc.goals.end(), [&](const Goal& g) { return g.id == id; }))
         return fail("Goal not found");
     doc.primaryGoalId = id;
+    doc.storedPrimaryGoalId = nullptr;
     return {};
 }
 

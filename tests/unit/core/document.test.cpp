@@ -142,16 +142,17 @@ TEST(NormalizeDocument, UnknownTopLevelKeysKeepTheirOrderAfterTheKnownOnes) {
     EXPECT_EQ(keys.back(), "alpha");
 }
 
-// Fields of the wrong JSON type read as their defaults; nothing throws.
+// Fields of the wrong JSON type read as their defaults, nothing throws, and a
+// save writes each back exactly as it was stored.
 TEST(NormalizeDocument, WrongTypedIncomeFieldsReadAsDefaults) {
     struct Case {
         const char* field;
         const char* value;
     };
     const Case cases[] = {
-        {"amount", R"("49")"},  {"amount", "true"},      {"amount", "null"},
+        {"amount", R"("49x")"}, {"amount", "true"},      {"amount", "null"},
         {"cadence", "5"},       {"active", R"("yes")"},  {"since", "20250101"},
-        {"until", "[]"},        {"payday", R"("3")"},    {"payday", "1.5"},
+        {"until", "[]"},        {"payday", R"("3rd")"},  {"payday", "1.5"},
         {"payday", "1e300"},    {"payday", "-99999999999"}, {"rates", "{}"},
         {"rates", R"("x")"},    {"name", "{}"},          {"createdAt", "0"},
         {"nameEdited", "1"},    {"id", "12345678"},
@@ -172,7 +173,44 @@ TEST(NormalizeDocument, WrongTypedIncomeFieldsReadAsDefaults) {
         EXPECT_EQ(in.id, "");
         EXPECT_EQ(in.createdAt, "");
         EXPECT_TRUE(in.extra.empty());
+        EXPECT_EQ(toJson(doc)["incomes"][0][c.field].dump(), stored["incomes"][0][c.field].dump());
     }
+}
+
+// Numbers written as texts count as the numbers for the figures, and are
+// written back as the texts they were.
+TEST(NormalizeDocument, NumbersWrittenAsTextsAreReadAndKept) {
+    const Json stored = Json::parse(R"({
+        "incomes": [{"amount": "100", "payday": " 15 ", "rates": [{"from": "2025-01-01", "amount": "80.5"}]}],
+        "payments": [{"amount": "12.5"}], "goals": [{"target": "1000"}], "history": [{"mrr": "-3"}]})");
+    const DataDocument doc = normalizeDocument(stored);
+    EXPECT_EQ(doc.incomes[0].amount, 100);
+    EXPECT_EQ(doc.incomes[0].payday, 15);
+    EXPECT_EQ((*doc.incomes[0].rates)[0].amount, 80.5);
+    EXPECT_EQ(doc.payments[0].amount, 12.5);
+    EXPECT_EQ(doc.goals[0].target, 1000);
+    EXPECT_EQ(doc.history[0].mrr, -3);
+    const Json saved = toJson(doc);
+    for (const char* list : {"incomes", "payments", "goals", "history"})
+        for (auto it = stored[list][0].begin(); it != stored[list][0].end(); ++it)
+            EXPECT_EQ(saved[list][0][it.key()].dump(), it.value().dump()) << list << "." << it.key();
+    for (const char* text : {"1e5x", "", " ", "0x10", "inf", "nan", "1,5"}) {
+        const Json one = Json::parse(R"({"payments": [{}]})");
+        Json withText = one;
+        withText["payments"][0]["amount"] = text;
+        EXPECT_EQ(normalizeDocument(withText).payments[0].amount, 0) << text;
+    }
+
+    // A field an action changes is written in its proper form.
+    DataDocument changed = doc;
+    changed.incomes[0].amount = 120;
+    changed.incomes[0].payday.reset();
+    changed.payments[0].amount = 12.5;  // the same value: kept as stored
+    const Json after = toJson(changed);
+    EXPECT_EQ(after["incomes"][0]["amount"], 120);
+    EXPECT_TRUE(after["incomes"][0]["amount"].is_number());
+    EXPECT_FALSE(after["incomes"][0].contains("payday"));
+    EXPECT_EQ(after["payments"][0]["amount"], "12.5");
 }
 
 TEST(NormalizeDocument, WholeNumberPaydayReadsAsInteger) {
@@ -198,16 +236,33 @@ TEST(NormalizeDocument, WrongTypedTopLevelAndSettingsFieldsReadAsDefaults) {
     EXPECT_FALSE(doc.settings.stripeTestMode);
     EXPECT_EQ(toJson(normalizeDocument(Json::parse(R"({"settings": "dark"})")))["settings"],
               toJson(Settings{}));
+    // Written back as stored while no action sets them.
+    const Json saved = toJson(doc);
+    EXPECT_EQ(saved["primaryGoalId"], 5);
+    EXPECT_EQ(saved["settings"]["currency"], 3);
+    EXPECT_EQ(saved["settings"]["notifyGoal"], "no");
+    EXPECT_TRUE(saved["settings"]["theme"].is_null());
+    EXPECT_EQ(saved["settings"]["stripeTestMode"], "yes");
+    DataDocument changed = doc;
+    changed.settings.currency = "EUR";
+    changed.primaryGoalId = "g1";
+    EXPECT_EQ(toJson(changed)["settings"]["currency"], "EUR");
+    EXPECT_EQ(toJson(changed)["primaryGoalId"], "g1");
+    EXPECT_EQ(toJson(changed)["settings"]["notifyGoal"], "no");
 }
 
 TEST(NormalizeDocument, WrongTypedNumbersInOtherRecordsReadAsZero) {
     const DataDocument doc = normalizeDocument(Json::parse(R"({
-        "payments": [{"amount": "12", "incomeId": 4}], "goals": [{"target": [1]}],
+        "payments": [{"amount": "twelve", "incomeId": 4, "note": null}], "goals": [{"target": [1]}],
         "history": [{"mrr": {}}]})"));
     EXPECT_EQ(doc.payments[0].amount, 0);
     EXPECT_FALSE(doc.payments[0].incomeId);
     EXPECT_EQ(doc.goals[0].target, 0);
     EXPECT_EQ(doc.history[0].mrr, 0);
+    const Json saved = toJson(doc);
+    EXPECT_EQ(saved["payments"][0]["incomeId"], 4);
+    EXPECT_TRUE(saved["payments"][0]["note"].is_null());
+    EXPECT_EQ(saved["goals"][0]["target"], Json::parse("[1]"));
 }
 
 TEST(NormalizeDocument, NonFiniteNumbersReadAsDefaults) {
@@ -221,8 +276,8 @@ TEST(NormalizeDocument, NonFiniteNumbersReadAsDefaults) {
     EXPECT_EQ(doc.goals[0].target, 0);
 }
 
-// Entries that are not records are left out of the model but written back, so
-// a save never loses them.
+// Entries that are not records are left out of the model but written back in
+// their places, so a save never loses them.
 TEST(NormalizeDocument, EntriesThatAreNotRecordsSurviveASave) {
     const Json stored = Json::parse(R"({
         "incomes": [1, {"id": "a"}, "text", null],
@@ -236,15 +291,27 @@ TEST(NormalizeDocument, EntriesThatAreNotRecordsSurviveASave) {
     ASSERT_TRUE(doc.stripeExcluded);
     EXPECT_EQ(*doc.stripeExcluded, std::vector<std::string>{"sub_1"});
 
-    const Json saved = toJson(doc);
+    Json saved = toJson(doc);
     ASSERT_EQ(saved["incomes"].size(), 4u);
-    EXPECT_EQ(saved["incomes"][0]["id"], "a");
-    EXPECT_EQ(saved["incomes"][1], 1);
+    EXPECT_EQ(saved["incomes"][0], 1);
+    EXPECT_EQ(saved["incomes"][1]["id"], "a");
     EXPECT_EQ(saved["incomes"][2], "text");
     EXPECT_TRUE(saved["incomes"][3].is_null());
     EXPECT_EQ(saved["payments"], Json::parse("[[1, 2]]"));
     EXPECT_EQ(saved["history"], Json::parse("[true]"));
     EXPECT_EQ(saved["stripeExcluded"], Json::parse(R"(["sub_1", 7])"));
+
+    // Records added go after them; a list that became shorter keeps them all.
+    DataDocument more = doc;
+    Income added;
+    added.id = "b";
+    more.incomes.push_back(added);
+    saved = toJson(more);
+    ASSERT_EQ(saved["incomes"].size(), 5u);
+    EXPECT_TRUE(saved["incomes"][3].is_null());
+    EXPECT_EQ(saved["incomes"][4]["id"], "b");
+    more.incomes.clear();
+    EXPECT_EQ(toJson(more)["incomes"], Json::parse(R"([1, "text", null])"));
 }
 
 TEST(NormalizeDocument, ListThatIsNotAListIsKeptUntilRecordsAreAdded) {
@@ -268,12 +335,14 @@ TEST(NormalizeDocument, ListThatIsNotAListIsKeptUntilRecordsAreAdded) {
     EXPECT_EQ(saved["incomes"][0]["id"], "b");
 }
 
-TEST(NormalizeDocument, RateEntriesThatAreNotObjectsAreDropped) {
-    const DataDocument doc = normalizeDocument(Json::parse(R"({"incomes": [{"rates": [
-        1, {"from": "2025-01-01", "amount": 5, "cadence": "monthly"}]}]})"));
+TEST(NormalizeDocument, RateEntriesThatAreNotObjectsCarryNoRateButSurviveASave) {
+    const Json stored = Json::parse(R"({"incomes": [{"rates": [
+        1, {"from": "2025-01-01", "amount": 5, "cadence": "monthly"}]}]})");
+    const DataDocument doc = normalizeDocument(stored);
     ASSERT_TRUE(doc.incomes[0].rates);
     ASSERT_EQ(doc.incomes[0].rates->size(), 1u);
     EXPECT_EQ((*doc.incomes[0].rates)[0].amount, 5);
+    EXPECT_EQ(toJson(doc)["incomes"][0]["rates"], stored["incomes"][0]["rates"]);
 }
 
 TEST(ToJson, UnsetOptionalFieldsAreLeftOutAndOnlyTwoFieldsUseNull) {

@@ -36,8 +36,32 @@ bool isNotStarted(const Income& income, TimeMs now) {
     return since && *since > now;
 }
 
+std::optional<std::size_t> currentRateIndex(const Income& income, TimeMs now) {
+    if (!income.rates || income.rates->empty()) return std::nullopt;
+    const std::vector<RateChange>& rates = *income.rates;
+    // The entries in day order (as the rate periods take them): the first
+    // counts from the income's start, each later one with a readable day
+    // from that day on.
+    std::vector<std::size_t> order(rates.size());
+    for (std::size_t k = 0; k < order.size(); ++k) order[k] = k;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return rates[a].from < rates[b].from; });
+    std::size_t current = order[0];
+    for (std::size_t k = 1; k < order.size(); ++k) {
+        const auto from = parseDate(rates[order[k]].from);
+        if (from && *from <= now) current = order[k];
+    }
+    return current;
+}
+
 double incomeMrr(const Income& income, TimeMs now) {
     if (!income.active || isEnded(income, now) || isNotStarted(income, now)) return 0;
+    // With a rate history, the rate in force now: a change dated later
+    // counts only from its day on.
+    if (auto k = currentRateIndex(income, now)) {
+        const RateChange& rate = (*income.rates)[*k];
+        return rate.amount * cadenceFactor(rate.cadence);
+    }
     return income.amount * cadenceFactor(income.cadence);
 }
 

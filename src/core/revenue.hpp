@@ -48,7 +48,13 @@ bool isEnded(const Income& income, TimeMs now);
 // `since` is set, readable, and after now.
 bool isNotStarted(const Income& income, TimeMs now);
 
-// The income's current amount per month; 0 when paused, ended or not started.
+// Which entry of the income's rate history is in force at `now` (an index
+// into `rates`); nullopt without a rate history.
+std::optional<std::size_t> currentRateIndex(const Income& income, TimeMs now);
+
+// The income's current amount per month: the rate in force now (with a rate
+// history, a change dated later does not count yet); 0 when paused, ended or
+// not started.
 double incomeMrr(const Income& income, TimeMs now);
 double totalMrr(const std::vector<Income>& incomes, TimeMs now);
 

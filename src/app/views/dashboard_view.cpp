@@ -40,6 +40,10 @@ Json incomeCard(const DataDocument& doc, TimeMs now) {
     }
     for (const Income* income : sortedIncomes(doc.incomes, now)) {
         const double mrr = incomeMrr(*income, now);
+        // The rate in force today; a change dated later shows from its day on.
+        const auto inForce = currentRateIndex(*income, now);
+        const double rate = inForce ? (*income->rates)[*inForce].amount : income->amount;
+        const std::string& cadence = inForce ? (*income->rates)[*inForce].cadence : income->cadence;
         const bool stripe = isStripeManaged(*income);
         std::string switchTooltip = stripe ? "Managed by Stripe sync"
                                     : income->active ? "Pause this income"
@@ -50,7 +54,7 @@ Json incomeCard(const DataDocument& doc, TimeMs now) {
             {"badge", recordBadge(income->emoji, income->name)},
             {"paused", !income->active},
             {"tag", incomeTag(*income, now)},
-            {"subline", formatMoney(income->amount, currency) + " " + cadenceLabel(income->cadence) +
+            {"subline", formatMoney(rate, currency) + " " + cadenceLabel(cadence) +
                             " · since " + formatMonthYear(incomeStartText(*income))},
             {"mrr", formatMoney(mrr, currency)},
             {"mrrValue", mrr},

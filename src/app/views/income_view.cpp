@@ -71,13 +71,14 @@ Json incomeDetailView(const DataDocument& doc, const Income& income, TimeMs now)
     const double earned = earnedAllTime(income, now);
     const long long months = incomeMonthCount(income, now);
 
+    // The rate in force today; a change dated later is listed but not current.
+    const std::optional<std::size_t> inForce = currentRateIndex(income, now);
     Json rateHistory = nullptr;
     if (income.rates && income.rates->size() > 1) {
         const std::vector<RateChange>& rates = *income.rates;
         Json rows = Json::array();
         for (std::size_t k = rates.size(); k-- > 0;) {
-            const bool newest = k + 1 == rates.size();
-            const bool current = newest && !income.until;
+            const bool current = inForce == k && !income.until;
             rows.push_back({{"date", formatMonthYear(k == 0 ? incomeStartText(income) : rates[k].from)},
                             {"rate", formatMoney(rates[k].amount, currency) + " " + cadenceLabel(rates[k].cadence)},
                             {"current", current},
@@ -114,7 +115,8 @@ Json incomeDetailView(const DataDocument& doc, const Income& income, TimeMs now)
          {{"label", "Current rate"},
           {"value", formatMoney(incomeMrr(income, now), currency)},
           {"unit", "/mo"},
-          {"sub", formatMoney(income.amount, currency) + " " + cadenceLabel(income.cadence) + " · " +
+          {"sub", formatMoney(inForce ? (*income.rates)[*inForce].amount : income.amount, currency) + " " +
+                      cadenceLabel(inForce ? (*income.rates)[*inForce].cadence : income.cadence) + " · " +
                       std::to_string(months) + (months == 1 ? " month" : " months")},
           {"months", months}}},
         {"rateHistory", rateHistory},

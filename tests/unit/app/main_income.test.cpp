@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/actions/income_actions.hpp"
+#include "app/views/dashboard_view.hpp"
 #include "app/views/editor_income.hpp"
 #include "app/views/income_view.hpp"
 #include "main_fixtures.hpp"
@@ -57,6 +58,38 @@ TEST(MainIncomeDetail, Status) {
         {income("a", "A", 1), "Active"},
     };
     for (const auto& c : cases) EXPECT_EQ(incomeStatus(c.income, now), c.status);
+}
+
+// A raise recorded today for next month: the row, the detail's current rate
+// and the figures stay at the old rate until the day, then move.
+TEST(MainIncomeDetail, ARateChangeDatedLaterIsNotCurrentBeforeItsDay) {
+    DataDocument doc = defaultDocument();
+    doc.incomes = {income("a", "Acme Co", 2000, "monthly", "2025-01-01")};
+    ASSERT_TRUE(saveIncome(doc, std::string("a"),
+                           IncomeRecord{"Acme Co", "", 2500, "monthly", "2025-01-01", std::nullopt, std::nullopt,
+                                        "change", std::string("2025-06-01")},
+                           noon(2025, 5, 20))
+                    .ok());
+    struct Case {
+        TimeMs now;
+        const char* rate;
+        bool raised;  // "▲ +$500 this month" shows
+    } cases[] = {{noon(2025, 5, 20), "$2,000", false}, {noon(2025, 6, 1), "$2,500", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rate);
+        const Json detail = incomeDetailView(doc, doc.incomes[0], c.now);
+        EXPECT_EQ(detail["rate"]["value"], c.rate);
+        EXPECT_EQ(detail["rate"]["sub"].get<std::string>().rfind(std::string(c.rate) + " per month", 0), 0u);
+        const Json& rows = detail["rateHistory"]["rows"];
+        ASSERT_EQ(rows.size(), 2u);
+        for (const Json& row : rows)
+            EXPECT_EQ(!row["currentSuffix"].is_null(), row["rate"] == std::string(c.rate) + " per month") << row;
+
+        const Json dashboard = dashboardView(doc, {}, c.now);
+        const std::string text = dashboard.dump();
+        EXPECT_NE(text.find(std::string(c.rate) + " per month · since"), std::string::npos);
+        EXPECT_EQ(text.find("▲ +$500") != std::string::npos, c.raised);
+    }
 }
 
 TEST(MainIncomeDetail, TilesRateHistoryAndPayments) {

@@ -7,6 +7,8 @@
 
 #include "core/dates.hpp"
 #include "core/engine_test_support.hpp"
+#include "core/forecast.hpp"
+#include "core/format.hpp"
 
 namespace brightfold {
 namespace {
@@ -75,10 +77,10 @@ TEST(IncomeMrr, CountsOnlyRunningActiveIncomes) {
     EXPECT_EQ(incomeMrr(income(100, "monthly", "2025-01-01", "2025-06-15"), now), 0);
     EXPECT_EQ(incomeMrr(income(100, "monthly", "2025-01-01", "2025-06-16"), now), 100);
     EXPECT_EQ(incomeMrr(income(100, "monthly", std::nullopt), now), 100);  // no since: started
-    // Rates are ignored: the current amount counts.
+    // With a rate history the rate in force counts, as the chart draws it.
     Income changed = income(120, "monthly", "2025-01-01");
     changed.rates = {{"2025-01-01", 100, "monthly", Json::object()}};
-    EXPECT_EQ(incomeMrr(changed, now), 120);
+    EXPECT_EQ(incomeMrr(changed, now), 100);
 }
 
 TEST(IsEnded, UntilTodayHasEndedSinceLocalMidnight) {
@@ -136,6 +138,43 @@ TEST(RatePeriods, FollowTheRateHistory) {
     ASSERT_EQ(periods.size(), 2u);
     EXPECT_EQ(periods[0], (RatePeriod{local(2025, 3, 1), local(2025, 6, 1), 100}));
     EXPECT_EQ(periods[1], (RatePeriod{local(2025, 6, 1), kInf, 200}));
+}
+
+// A raise from $2,000 to $2,500 a month recorded today for the first of next
+// month: every current figure keeps $2,000 until that day, as the chart does.
+TEST(IncomeMrr, ARateChangeDatedLaterCountsFromItsDay) {
+    DataDocument doc = defaultDocument();
+    Income in = income(2000, "monthly", "2025-01-01");
+    recordRateChange(in, "2025-06-01", 2500, "monthly");
+    EXPECT_EQ(in.amount, 2500);  // the stored amount is the newest rate
+    doc.incomes.push_back(in);
+    Goal goal;
+    goal.name = "Three k";
+    goal.target = 3000;
+    doc.goals.push_back(goal);
+
+    const double before = local(2025, 5, 20, 12);
+    const double after = local(2025, 6, 1, 12);
+    EXPECT_EQ(incomeMrr(in, before), 2000);
+    EXPECT_EQ(incomeMrr(in, local(2025, 5, 31, 23, 59)), 2000);
+    EXPECT_EQ(incomeMrr(in, after), 2500);
+    EXPECT_EQ(totalMrr(doc.incomes, before), 2000);
+    EXPECT_EQ(currentRateIndex(in, before), 0u);
+    EXPECT_EQ(currentRateIndex(in, after), 1u);
+
+    EXPECT_EQ(mrrChangeThisMonth(doc.incomes, totalMrr(doc.incomes, before), before), 0);
+    EXPECT_EQ(mrrChangeThisMonth(doc.incomes, totalMrr(doc.incomes, after), after), 500);
+    EXPECT_EQ(trayTitle(doc, before), "$2k");
+    EXPECT_EQ(trayTitle(doc, after), "$2.5k");
+    EXPECT_EQ(goalProjection(goal, doc.incomes, totalMrr(doc.incomes, before), before).remaining, 1000);
+    EXPECT_EQ(goalProjection(goal, doc.incomes, totalMrr(doc.incomes, after), after).remaining, 500);
+
+    // Rates written out of order, or with a day that cannot be read.
+    Income odd = income(300, "monthly", "2025-01-01");
+    odd.rates = {{"2025-09-01", 300, "monthly", {}, {}}, {"2025-01-01", 100, "monthly", {}, {}},
+                 {"someday", 900, "monthly", {}, {}}};
+    EXPECT_EQ(incomeMrr(odd, before), 100);
+    EXPECT_EQ(incomeMrr(odd, local(2025, 9, 2)), 300);
 }
 
 TEST(RatePeriods, EntryBeforeSinceThatIsNotFirstTakesEffectAtSince) {

@@ -1,9 +1,12 @@
 #include "app/views/editor_fields.hpp"
 
+#include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 
+#include "core/csv.hpp"
 #include "core/dates.hpp"
 #include "core/format.hpp"
 
@@ -23,6 +26,33 @@ std::optional<double> readDecimal(std::string_view text) {
     const double value = std::strtod(s.c_str(), &end);
     if (end != s.c_str() + s.size() || !std::isfinite(value)) return std::nullopt;
     return value;
+}
+
+std::optional<double> readAmount(std::string_view text) {
+    std::string_view s = trimText(text);
+    if (!s.empty() && (s.front() == '-' || s.front() == '+')) s.remove_prefix(1);
+    bool digit = false;
+    for (char c : s) {
+        if (std::isdigit(static_cast<unsigned char>(c))) digit = true;
+        else if (c != '.' && c != ',') return std::nullopt;
+    }
+    if (!digit) return std::nullopt;
+    // A lone point is the decimal mark, however many digits follow (the form
+    // the editors themselves fill in: "1234.567"); with commas or several
+    // points the CSV rules decide.
+    double magnitude = 0;
+    if (s.find(',') == std::string_view::npos && std::count(s.begin(), s.end(), '.') <= 1) {
+        std::string plain(s);
+        if (plain.front() == '.') plain.insert(plain.begin(), '0');
+        if (plain.back() == '.') plain.pop_back();
+        const auto res = std::from_chars(plain.data(), plain.data() + plain.size(), magnitude,
+                                         std::chars_format::fixed);
+        if (res.ec != std::errc() || res.ptr != plain.data() + plain.size()) return std::nullopt;
+    } else {
+        magnitude = parseCsvAmount(s);
+    }
+    if (!std::isfinite(magnitude) || magnitude >= 1e12) return std::nullopt;
+    return trimText(text).front() == '-' ? -magnitude : magnitude;
 }
 
 bool isLocalDateString(std::string_view text) {

@@ -21,7 +21,7 @@ GoalDraft goalDraftFromJson(const Json& json) {
 }
 
 bool goalDraftValid(const GoalDraft& d) {
-    const std::optional<double> target = readDecimal(d.target);
+    const std::optional<double> target = readAmount(d.target);
     return !trimText(d.name).empty() && target && *target > 0 && (d.metric == "mrr" || d.metric == "arr");
 }
 
@@ -32,7 +32,7 @@ Result<GoalRecord> goalRecordFromDraft(const GoalDraft& d) {
     r.name = std::string(trimText(d.name));
     r.emoji = std::string(trimText(d.emoji));
     r.metric = d.metric;
-    r.target = *readDecimal(d.target);
+    r.target = *readAmount(d.target);
     if (!d.deadline.empty()) r.deadline = d.deadline;
     return r;
 }
@@ -67,7 +67,7 @@ Json goalEditorPreview(const DataDocument& doc, const GoalDraft& draft, TimeMs n
     std::string preview = "Enter a name and a target to see where you stand";
     if (valid) {
         const double value = metricValue(totalMrr(doc.incomes, now), draft.metric);
-        const double target = *readDecimal(draft.target);
+        const double target = *readAmount(draft.target);
         preview = "Currently at " + percentText(std::min(1.0, value / target)) + " (" +
                   formatMoney(value, doc.settings.currency) + " " + metricUpper(draft.metric) + ")";
     }

@@ -30,7 +30,7 @@ double effectiveAmount(const IncomeDraft& draft, const Income* income, bool& ok)
         ok = income->amount > 0 && std::isfinite(income->amount);
         return income->amount;
     }
-    const std::optional<double> amount = readDecimal(draft.amount);
+    const std::optional<double> amount = readAmount(draft.amount);
     ok = amount && *amount > 0;
     return amount.value_or(0);
 }
@@ -116,7 +116,7 @@ bool incomeDraftValid(const IncomeDraft& draft, const Income* income) {
 
 bool showsRateQuestion(const IncomeDraft& draft, const Income* income) {
     if (!income || isStripeManaged(*income) || !incomeDraftValid(draft, income)) return false;
-    const std::optional<double> amount = readDecimal(draft.amount);
+    const std::optional<double> amount = readAmount(draft.amount);
     return (amount && *amount != income->amount) || draft.cadence != income->cadence;
 }
 

@@ -17,7 +17,7 @@ PaymentDraft paymentDraftFromJson(const Json& json) {
 }
 
 bool paymentDraftValid(const PaymentDraft& d) {
-    const std::optional<double> amount = readDecimal(d.amount);
+    const std::optional<double> amount = readAmount(d.amount);
     return amount && *amount > 0 && !d.date.empty();
 }
 
@@ -25,7 +25,7 @@ Result<PaymentRecord> paymentRecordFromDraft(const DataDocument& doc, const Paym
     if (!paymentDraftValid(d)) return fail("Enter an amount and a date");
     if (!isLocalDateString(d.date)) return fail("Invalid date");
     PaymentRecord r;
-    r.amount = *readDecimal(d.amount);
+    r.amount = *readAmount(d.amount);
     r.date = d.date;
     r.note = std::string(trimText(d.note));
     if (!d.incomeId.empty() && findIncome(doc, d.incomeId)) r.incomeId = d.incomeId;

@@ -3,7 +3,9 @@
 #include "app/actions/goal_actions.hpp"
 #include "app/actions/payment_actions.hpp"
 #include "app/actions/settings_actions.hpp"
+#include "app/views/editor_fields.hpp"
 #include "app/views/editor_goal.hpp"
+#include "app/views/editor_income.hpp"
 #include "app/views/editor_payment.hpp"
 #include "main_fixtures.hpp"
 
@@ -236,6 +238,55 @@ TEST(MainSettingsActions, SaveAndReset) {
         EXPECT_FALSE(settingsRecordFromJson(bad).ok()) << key;
     }
     EXPECT_FALSE(settingsRecordFromJson(Json::array()).ok());
+}
+
+}  // namespace
+}  // namespace brightfold
+
+namespace brightfold {
+namespace {
+
+// Every editor reads amounts alike: a decimal comma, thousands groups, and
+// no exponents or absurd sizes (the submit button stays disabled for them).
+TEST(EditorAmounts, ReadLikeTheCsvAmountsAndRefuseExponentsAndHugeValues) {
+    const struct {
+        const char* text;
+        std::optional<double> value;
+    } cases[] = {
+        {"12,50", 12.5},       {"12,5", 12.5},          {"1,250", 1250},     {"1.234,56", 1234.56},
+        {"1,234.56", 1234.56}, {"1234.567", 1234.567},  {" 49.5 ", 49.5},    {"6000", 6000},
+        {".5", 0.5},           {"-5", -5},              {"1e5", std::nullopt}, {"1E5", std::nullopt},
+        {"abc", std::nullopt}, {"", std::nullopt},      {",", std::nullopt}, {"inf", std::nullopt},
+        {"0x10", std::nullopt}, {"$12", std::nullopt},
+        {"999999999999", 999999999999.0},             {"1000000000000", std::nullopt},
+        {"12345678901234567890", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(readAmount(c.text), c.value);
+        const bool valid = c.value && *c.value > 0;
+
+        IncomeDraft income;
+        income.name = "Acme";
+        income.amount = c.text;
+        EXPECT_EQ(incomeEditorPreview(defaultDocument(), nullptr, income)["valid"], valid);
+        PaymentDraft payment;
+        payment.amount = c.text;
+        payment.date = "2025-03-01";
+        EXPECT_EQ(paymentEditorPreview(defaultDocument(), payment)["valid"], valid);
+        EXPECT_EQ(paymentEditorPreview(defaultDocument(), payment)["canSubmit"], valid);
+        GoalDraft goal;
+        goal.name = "Big";
+        goal.target = c.text;
+        EXPECT_EQ(goalEditorPreview(defaultDocument(), goal, 0)["canSubmit"], valid);
+    }
+    // What is saved is the amount read, not the digits run together.
+    IncomeDraft draft;
+    draft.name = "Acme";
+    draft.amount = "12,50";
+    auto record = incomeRecordFromDraft(draft, nullptr, 0);
+    ASSERT_TRUE(record.ok());
+    EXPECT_EQ(record.value().amount, 12.5);
 }
 
 }  // namespace

@@ -23,8 +23,9 @@ std::string currencySymbol(std::string_view code);
 // A non-finite amount gives "—".
 std::string formatMoney(double amount, std::string_view code = "USD");
 
-// The short amount for tight places: $999, $1.2k, $123k, $1.23m, -$1.5k. No
-// grouping. A non-finite amount gives "—".
+// The short amount for tight places: $999, $1.2k, $123k, $1.23m, -$1.5k,
+// CHF12.3k. Sign, symbol, number and suffix with nothing between them, even
+// after a letter symbol; no grouping. A non-finite amount gives "—".
 std::string formatMoneyCompact(double amount, std::string_view code = "USD");
 
 // A number in its shortest decimal text that reads back to the same value,

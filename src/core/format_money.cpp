@@ -242,13 +242,18 @@ double roundHalfUpNumber(double x) {
     return x - f >= 0.5 ? f + 1 : f;
 }
 
-std::string prefixed(std::string_view sign, std::string_view code, const std::string& number) {
+// Sign, symbol and number; the full form puts a no-break space after a
+// letter symbol ("CHF 1,234"), the compact form nothing ("CHF1.2k").
+enum class Spacing { locale, tight };
+
+std::string prefixed(std::string_view sign, std::string_view code, const std::string& number,
+                     Spacing spacing = Spacing::locale) {
     const std::string symbol = currencySymbol(code);
     std::string out;
     out.reserve(sign.size() + symbol.size() + 2 + number.size());
     out.append(sign);
     out.append(symbol);
-    if (symbolNeedsSpace(symbol)) out.append(noBreakSpace);
+    if (spacing == Spacing::locale && symbolNeedsSpace(symbol)) out.append(noBreakSpace);
     out.append(number);
     return out;
 }
@@ -294,17 +299,17 @@ std::string formatMoneyCompact(double amount, std::string_view code) {
     } else if (m >= 1'000) {
         scaled = m / 1'000, digits = 1, suffix = "k";
     } else {
-        return prefixed(sign, code, numberText(roundHalfUpNumber(m)));
+        return prefixed(sign, code, numberText(roundHalfUpNumber(m)), Spacing::tight);
     }
     // Fixed-point notation stops at 1e21, where the number is written in its
     // shortest form instead (JavaScript's toFixed does the same).
-    if (scaled >= 1e21) return prefixed(sign, code, numberText(scaled) + std::string(suffix));
+    if (scaled >= 1e21) return prefixed(sign, code, numberText(scaled) + std::string(suffix), Spacing::tight);
     DecimalText d = exactDecimal(scaled);
     roundHalfUp(d, digits);
     std::string number = d.integer;
     if (d.fraction.find_first_not_of('0') != std::string::npos) number += '.' + d.fraction;
     number.append(suffix);
-    return prefixed(sign, code, number);
+    return prefixed(sign, code, number, Spacing::tight);
 }
 
 std::string numberText(double value) {

@@ -134,8 +134,15 @@ TEST(FormatMoneyCompact, BranchBoundaries) {
 
 TEST(FormatMoneyCompact, OtherCurrenciesAndNonFinite) {
     EXPECT_EQ(formatMoneyCompact(4300, "EUR"), "€4.3k");
-    EXPECT_EQ(formatMoneyCompact(4300, "CHF"), "CHF" + nbsp + "4.3k");
-    EXPECT_EQ(formatMoneyCompact(-4300, "SEK"), "-kr" + nbsp + "4.3k");
+    // A letter symbol sits right against the number in the compact form,
+    // while the full form keeps its locale spacing.
+    EXPECT_EQ(formatMoneyCompact(4300, "CHF"), "CHF4.3k");
+    EXPECT_EQ(formatMoneyCompact(12'345, "CHF"), "CHF12.3k");
+    EXPECT_EQ(formatMoneyCompact(2500, "SEK"), "kr2.5k");
+    EXPECT_EQ(formatMoneyCompact(-4300, "SEK"), "-kr4.3k");
+    EXPECT_EQ(formatMoneyCompact(250, "CHF"), "CHF250");
+    EXPECT_EQ(formatMoneyCompact(2.5e6, "XYZ"), "XYZ2.50m");
+    EXPECT_EQ(formatMoney(4300, "CHF"), "CHF" + nbsp + "4,300");
     EXPECT_EQ(formatMoneyCompact(nan), "—");
     EXPECT_EQ(formatMoneyCompact(inf), "—");
     // Beyond 1e21 the scaled number is written as JavaScript prints it.

@@ -4,6 +4,7 @@
 #include "app/duties.hpp"
 #include "app/modules.hpp"
 #include "app/stripe_sync.hpp"
+#include "app/views/store_banner.hpp"
 #include "host/file_commands.hpp"
 
 namespace brightfold {
@@ -186,6 +187,14 @@ void Host::registerAppCommands() {
         return Json{{"ready", store.ready()},
                     {"problem", store.loadProblem() ? Json(*store.loadProblem()) : Json(nullptr)},
                     {"path", store.filePath()}};
+    });
+    // The damaged-file banner of the main window (null when all is well),
+    // and its button: the file kept aside, shown in the file manager.
+    commands_.addSync("store_banner", [&store](const Json&) -> Result<Json> { return Json(storeBanner(store)); });
+    commands_.addSync("reveal_kept_file", [&p, &store](const Json&) -> Result<Json> {
+        if (!store.keptAsidePath()) return fail("No damaged data file was kept aside");
+        if (Status s = p.revealFile(*store.keptAsidePath()); !s) return fail(s.error());
+        return kNothing;
     });
     commands_.addSync("app_info", [](const Json&) -> Result<Json> {
         return Json{{"name", kAppName}, {"version", kAppVersion}, {"identifier", kAppId}};

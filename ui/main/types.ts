@@ -274,3 +274,11 @@ export interface PaymentEditorInit {
   sources: Choice[];
   labels: Record<string, string>;
 }
+
+/** The damaged-file banner (store_banner); null while all is well. */
+export interface StoreBanner {
+  title: string;
+  message: string;
+  keptAt: string | null;
+  revealLabel: string | null;
+}

@@ -1,10 +1,13 @@
-// Any bytes as the stored data document: parsed without exceptions,
-// normalised, written back and shown (title, exports) without failing, and a
-// second load of what was written gives the same document.
+// Any bytes as the stored data document: read through the data file's
+// bounded reader, normalised, written back and shown (title, exports) without
+// failing; a second load of what was written gives the same document, and a
+// save with no change writes every stored value back as it was.
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
+#include "core/bounded_json.hpp"
 #include "core/csv.hpp"
 #include "core/document.hpp"
 #include "core/format.hpp"
@@ -13,8 +16,10 @@
 using namespace brightfold;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const Json stored = Json::parse(data, data + size, nullptr, /*allow_exceptions=*/false);
-    if (stored.is_discarded()) return 0;
+    Result<Json> read =
+        readBoundedJson(std::string_view(reinterpret_cast<const char*>(data), size), kDataFileJsonLimits);
+    if (!read) return 0;
+    const Json& stored = read.value();
 
     const DataDocument doc = normalizeDocument(stored);
     const Json written = toJson(doc);
@@ -24,6 +29,29 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const Json reread = Json::parse(text, nullptr, false);
     if (reread.is_discarded()) __builtin_trap();
     if (toJson(normalizeDocument(reread)).dump() != written.dump()) __builtin_trap();
+
+    // Nothing stored is lost: every stored record field and setting comes
+    // back as the same JSON value.
+    if (stored.is_object()) {
+        for (const char* list : {"incomes", "payments", "goals", "history"}) {
+            auto it = stored.find(list);
+            if (it == stored.end() || !it->is_array()) continue;
+            Json expected = *it;
+            if (list == std::string("incomes")) {
+                for (Json& entry : expected) {
+                    if (!entry.is_object()) continue;
+                    entry.erase("isClient");  // fields of the older version
+                    entry.erase("kind");
+                }
+            }
+            if (written[list] != expected) __builtin_trap();
+        }
+        auto settings = stored.find("settings");
+        if (settings != stored.end() && settings->is_object()) {
+            for (auto f = settings->begin(); f != settings->end(); ++f)
+                if (written["settings"][f.key()] != f.value()) __builtin_trap();
+        }
+    }
 
     // Everything shown from a document copes with whatever it holds.
     const double now = 1.75e12;

@@ -30,21 +30,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (reread.is_discarded()) __builtin_trap();
     if (toJson(normalizeDocument(reread)).dump() != written.dump()) __builtin_trap();
 
-    // Nothing stored is lost: every stored record field and setting comes
-    // back as the same JSON value.
+    // Nothing stored is lost: every entry of every stored list, every stored
+    // field of a record and every stored setting comes back as the same JSON
+    // value (records may gain the fields they always carry).
     if (stored.is_object()) {
         for (const char* list : {"incomes", "payments", "goals", "history"}) {
             auto it = stored.find(list);
             if (it == stored.end() || !it->is_array()) continue;
-            Json expected = *it;
-            if (list == std::string("incomes")) {
-                for (Json& entry : expected) {
-                    if (!entry.is_object()) continue;
-                    entry.erase("isClient");  // fields of the older version
-                    entry.erase("kind");
+            const Json& out = written[list];
+            if (!out.is_array() || out.size() != it->size()) __builtin_trap();
+            for (std::size_t i = 0; i < it->size(); ++i) {
+                const Json& entry = (*it)[i];
+                if (!entry.is_object()) {
+                    if (out[i] != entry) __builtin_trap();
+                    continue;
+                }
+                for (auto f = entry.begin(); f != entry.end(); ++f) {
+                    if (list == std::string("incomes") && (f.key() == "isClient" || f.key() == "kind")) continue;
+                    if (!out[i].contains(f.key()) || out[i][f.key()] != f.value()) __builtin_trap();
                 }
             }
-            if (written[list] != expected) __builtin_trap();
         }
         auto settings = stored.find("settings");
         if (settings != stored.end() && settings->is_object()) {

@@ -42,6 +42,11 @@ DataDocument startingDocument() {
     return doc;
 }
 
+std::string kindOf(const Json& object) {
+    auto it = object.find("object");
+    return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -56,14 +61,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::set<std::string> disputed;
     for (const Json& object : *list) {
         if (!object.is_object()) continue;
-        const std::string kind = object.value("object", std::string());
+        const std::string kind = kindOf(object);
         if (kind == "dispute") {
             if (object.contains("charge") && object["charge"].is_string()) disputed.insert(object["charge"].get<std::string>());
         }
     }
     for (const Json& object : *list) {
         if (!object.is_object()) continue;
-        const std::string kind = object.value("object", std::string());
+        const std::string kind = kindOf(object);
         if (kind == "subscription") {
             if (auto sub = mapSubscription(object, "USD", notes)) snapshot.subs.push_back(*sub);
         } else if (kind == "charge") {

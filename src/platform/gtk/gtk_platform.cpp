@@ -158,10 +158,11 @@ void GtkPlatform::createMainWindow() {
 }
 
 void GtkPlatform::createMainView() {
-    // Related to the popover's view, whose web process it shares. The popover
-    // is created first and has asked for its page by now; its load need not
-    // have got anywhere, since the process is the related view's own to
-    // share whatever state the load is in.
+    // Related to the popover's view, whose web process it shares. Nothing
+    // waits for the popover's load: the main window may be shown at any
+    // moment of start-up (first launch, no tray host, a second start), and a
+    // view made while the popover's first load is still under way joins the
+    // same process.
     WebKitWebView* view = makeView(WindowId::main, false);
     gtk_container_add(GTK_CONTAINER(main_.window), GTK_WIDGET(view));
     gtk_widget_show(GTK_WIDGET(view));

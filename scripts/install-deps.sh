@@ -1,13 +1,31 @@
 #!/usr/bin/env bash
-# Installs the Debian packages listed in deps/apt/*.txt (only the missing ones)
-# and the npm packages of every package-lock.json in the project.
+# Installs what Brightfold needs, skipping what is already there:
+#   install-deps.sh         everything the test command needs: the Debian
+#                           packages of deps/apt/*.txt and deps/apt/test/*.txt,
+#                           and the npm packages of every package-lock.json
+#   install-deps.sh --run   only what building and running the app needs:
+#                           deps/apt/*.txt and the pages' npm packages (ui/)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
+
+mode=all
+case "${1:-}" in
+  --run) mode=run ;;
+  "") ;;
+  *) echo "usage: $0 [--run]" >&2; exit 2 ;;
+esac
 
 sudo_cmd=()
 if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
 
-mapfile -t wanted < <(cat "$root"/deps/apt/*.txt | sed 's/#.*//' | tr -s ' \t' '\n' | grep -v '^$' | sort -u)
+lists=("$root"/deps/apt/*.txt)
+if [ "$mode" = all ]; then
+  shopt -s nullglob
+  lists+=("$root"/deps/apt/test/*.txt)
+  shopt -u nullglob
+fi
+
+mapfile -t wanted < <(cat "${lists[@]}" | sed 's/#.*//' | tr -s ' \t' '\n' | grep -v '^$' | sort -u)
 missing=()
 for pkg in "${wanted[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed'; then
@@ -25,10 +43,16 @@ if [ ${#missing[@]} -gt 0 ]; then
   DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
-# npm packages, exactly as locked.
-while IFS= read -r lock; do
+# npm packages, exactly as locked: the pages' for running, every lock's for
+# the tests.
+if [ "$mode" = run ]; then
+  locks=("$root/ui/package-lock.json")
+else
+  mapfile -t locks < <(find "$root" -name package-lock.json -not -path '*/node_modules/*')
+fi
+for lock in "${locks[@]}"; do
   dir="$(dirname "$lock")"
   if [ ! -d "$dir/node_modules" ] || [ "$lock" -nt "$dir/node_modules" ]; then
     (cd "$dir" && npm ci --no-audit --no-fund --loglevel=error)
   fi
-done < <(find "$root" -name package-lock.json -not -path '*/node_modules/*')
+done

@@ -6,13 +6,14 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
-"$root/scripts/install-deps.sh"
+# Only what running needs: the test tools come with ./scripts/test.sh.
+"$root/scripts/install-deps.sh" --run
 
 app_id="$(sed -n 's/.*kAppId = "\(.*\)";.*/\1/p' "$root/src/app/app_info.hpp")"
 build="$root/build"
 jobs="$(nproc)"
 
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRIGHTFOLD_TESTS=OFF
 
 if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
   cmake --build "$build" -j "$jobs" --target brightfold

@@ -77,15 +77,17 @@ void Host::onMainFocused() {
 }
 
 void Host::onPageLoaded(const std::string& page) {
+    // The very first launch shows the main window, whichever page starts
+    // first (a desktop makes the main page only when its window is shown).
+    DataDocument& doc = store_->doc();
+    if (store_->ready() && !doc.settings.firstLaunchDone) {
+        doc.settings.firstLaunchDone = true;
+        (void)store_->save();
+        open_main_window(platform_);
+    }
     if (page == "main") {
         mainPageLoaded_ = true;
         store_->pushTrayTitle();
-        DataDocument& doc = store_->doc();
-        if (store_->ready() && !doc.settings.firstLaunchDone) {
-            doc.settings.firstLaunchDone = true;
-            (void)store_->save();
-            open_main_window(platform_);
-        }
         syncStripeQuietly(*context_);
     } else if (page == "popover") {
         runPopoverStartDuties(commands_, *context_);

@@ -12,6 +12,9 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
+#include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -19,117 +22,17 @@
 #include "core/document.hpp"
 #include "core/format.hpp"
 #include "core/json.hpp"
+#include "desktop_peers.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 using brightfold::Json;
+using namespace brightfold::desktop_test;
 
 std::string gAppPath;
 constexpr const char* kControlName = "io.brightfold.TestControl.Desktop";
 const char* const kNoProperties[] = {nullptr};
-
-// Pumps the default main context until `done` holds or the time is up.
-bool waitUntil(const std::function<bool()>& done, int timeoutMs) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        g_main_context_iteration(nullptr, FALSE);
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-}
-
-void pumpFor(int ms) {
-    waitUntil([] { return false; }, ms);
-}
-
-// The watcher side of the StatusNotifierItem protocol, just enough for one
-// item: it records who registered.
-class Watcher {
-public:
-    explicit Watcher(GDBusConnection* bus) : bus_(bus) {
-        static const char* xml = R"XML(
-<node><interface name="org.kde.StatusNotifierWatcher">
-  <method name="RegisterStatusNotifierItem"><arg name="service" type="s" direction="in"/></method>
-  <method name="RegisterStatusNotifierHost"><arg name="service" type="s" direction="in"/></method>
-  <property name="RegisteredStatusNotifierItems" type="as" access="read"/>
-  <property name="IsStatusNotifierHostRegistered" type="b" access="read"/>
-  <property name="ProtocolVersion" type="i" access="read"/>
-  <signal name="StatusNotifierItemRegistered"><arg type="s"/></signal>
-</interface></node>)XML";
-        GDBusNodeInfo* info = g_dbus_node_info_new_for_xml(xml, nullptr);
-        static const GDBusInterfaceVTable vtable = {onCall, onGet, nullptr, {nullptr}};
-        objectId_ = g_dbus_connection_register_object(bus_, "/StatusNotifierWatcher", info->interfaces[0],
-                                                      &vtable, this, nullptr, nullptr);
-        g_dbus_node_info_unref(info);
-        ownerId_ = g_bus_own_name_on_connection(bus_, "org.kde.StatusNotifierWatcher", G_BUS_NAME_OWNER_FLAGS_NONE,
-                                                nullptr, nullptr, nullptr, nullptr);
-    }
-    ~Watcher() {
-        g_bus_unown_name(ownerId_);
-        g_dbus_connection_unregister_object(bus_, objectId_);
-    }
-
-    // Drops the watcher's bus name and takes it again, as a restarting panel does.
-    void restart() {
-        g_bus_unown_name(ownerId_);
-        pumpFor(200);
-        ownerId_ = g_bus_own_name_on_connection(bus_, "org.kde.StatusNotifierWatcher", G_BUS_NAME_OWNER_FLAGS_NONE,
-                                                nullptr, nullptr, nullptr, nullptr);
-    }
-
-    std::string service;       // as registered: the item's bus name
-    std::string sender;        // the unique name that registered it
-    std::string labelAtRegistration;
-    int registrations = 0;
-
-private:
-    static void onCall(GDBusConnection* bus, const gchar* sender, const gchar*, const gchar*, const gchar* method,
-                       GVariant* params, GDBusMethodInvocation* invocation, gpointer data) {
-        auto* self = static_cast<Watcher*>(data);
-        if (std::string(method) == "RegisterStatusNotifierItem") {
-            const char* service = nullptr;
-            g_variant_get(params, "(&s)", &service);
-            self->service = service;
-            self->sender = sender;
-            ++self->registrations;
-            // Read the label the moment the item appears, as a tray host would
-            // to draw it.
-            GVariant* reply = g_dbus_connection_call_sync(
-                bus, sender, "/StatusNotifierItem", "org.freedesktop.DBus.Properties", "Get",
-                g_variant_new("(ss)", "org.kde.StatusNotifierItem", "XAyatanaLabel"), G_VARIANT_TYPE("(v)"),
-                G_DBUS_CALL_FLAGS_NONE, 2000, nullptr, nullptr);
-            if (reply) {
-                GVariant* value = nullptr;
-                g_variant_get(reply, "(v)", &value);
-                self->labelAtRegistration = g_variant_get_string(value, nullptr);
-                g_variant_unref(value);
-                g_variant_unref(reply);
-            }
-        }
-        g_dbus_method_invocation_return_value(invocation, nullptr);
-    }
-    static GVariant* onGet(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* property,
-                           GError**, gpointer data) {
-        auto* self = static_cast<Watcher*>(data);
-        const std::string name = property;
-        if (name == "IsStatusNotifierHostRegistered") return g_variant_new_boolean(TRUE);
-        if (name == "ProtocolVersion") return g_variant_new_int32(0);
-        const char* items[] = {self->service.c_str(), nullptr};
-        return g_variant_new_strv(items, self->service.empty() ? 0 : 1);
-    }
-
-    GDBusConnection* bus_;
-    guint objectId_ = 0;
-    guint ownerId_ = 0;
-};
-
-struct WindowState {
-    bool visible = false;
-    bool active = false;
-    int x = 0, y = 0, width = 0, height = 0;
-};
 
 class DesktopApp : public ::testing::Test {
 protected:
@@ -165,8 +68,8 @@ protected:
 
         ASSERT_TRUE(waitUntil([] { return watcher_->registrations > 0; }, 30000))
             << "the tray item never registered with the watcher";
-        ASSERT_TRUE(waitUntil([] { return pageLoaded("main") && pageLoaded("popover"); }, 60000))
-            << "the pages never finished loading";
+        ASSERT_TRUE(waitUntil([] { return pageLoaded("popover"); }, 60000))
+            << "the popover's page never finished loading";
         // Let the pages' start duties (title push, recap, sync) finish, so
         // that what the tests set is not overwritten by them.
         pumpFor(2000);
@@ -330,6 +233,40 @@ protected:
         return value;
     }
 
+    // WebKit web processes the application started (directly or through a
+    // sandbox launcher).
+    static int webProcesses() {
+        struct Proc {
+            std::string ppid, comm;
+        };
+        std::map<std::string, Proc> all;
+        for (const auto& entry : fs::directory_iterator("/proc")) {
+            std::ifstream stat(entry.path() / "stat");
+            std::string line;
+            if (!std::getline(stat, line)) continue;
+            const auto open = line.find('(');
+            const auto close = line.rfind(')');
+            if (open == std::string::npos || close == std::string::npos) continue;
+            std::istringstream rest(line.substr(close + 2));
+            std::string state, ppid;
+            rest >> state >> ppid;
+            all[entry.path().filename()] = Proc{ppid, line.substr(open + 1, close - open - 1)};
+        }
+        std::set<std::string> tree{g_subprocess_get_identifier(app_)};
+        for (bool grew = true; grew;) {
+            grew = false;
+            for (const auto& [pid, proc] : all) {
+                if (tree.count(proc.ppid) && tree.insert(pid).second) grew = true;
+            }
+        }
+        int count = 0;
+        for (const std::string& pid : tree) {
+            auto it = all.find(pid);
+            if (it != all.end() && it->second.comm.rfind("WebKitWebProces", 0) == 0) ++count;
+        }
+        return count;
+    }
+
     static void warpPointer(int x, int y) {
         GVariant* reply = call(kControlName, "/io/brightfold/TestControl", "io.brightfold.TestControl",
                                "WarpPointer", g_variant_new("(ii)", x, y));
@@ -351,6 +288,23 @@ TEST_F(DesktopApp, StartsWithNoWindowVisibleAndTheItemLabelledDollar) {
     EXPECT_FALSE(window("popover").visible);
     EXPECT_EQ(itemProperty("Id"), "brightfold-tray");
     EXPECT_EQ(itemProperty("Status"), "Active");
+}
+
+TEST_F(DesktopApp, MainPageIsMadeWhenItsWindowFirstShowsInTheSameWebProcess) {
+    EXPECT_EQ(pageUri("main"), "") << "the main page was loaded before its window was shown";
+    EXPECT_EQ(webProcesses(), 1);
+    clickMenu("Open Brightfold");
+    ASSERT_TRUE(waitUntil([] { return pageLoaded("main"); }, 60000)) << "the main page never loaded";
+    EXPECT_TRUE(window("main").visible);
+    // Both pages share the popover's web process.
+    EXPECT_EQ(webProcesses(), 1);
+    Json info = eval("main", "return await window.webkit.messageHandlers.brightfold.postMessage("
+                             "{cmd: 'app_info', args: {}});");
+    EXPECT_EQ(info["value"]["name"], "Brightfold");
+    GVariant* reply = call(kControlName, "/io/brightfold/TestControl", "io.brightfold.TestControl", "Close",
+                           g_variant_new("(s)", "main"));
+    if (reply) g_variant_unref(reply);
+    ASSERT_TRUE(waitUntil([] { return !window("main").visible; }, 5000));
 }
 
 TEST_F(DesktopApp, LabelTitleAndTooltipFollowTheTrayTitle) {

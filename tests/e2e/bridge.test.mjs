@@ -95,3 +95,14 @@ test('the bridge refuses a foreign Origin', async (t) => {
   });
   assert.equal(own.status, 200);
 });
+
+test('the pages have the app icon as their favicon', async (t) => {
+  const app = await startApp(t);
+  const res = await fetch(`${app.origin}/favicon.ico`);
+  assert.equal(res.status, 200);
+  assert.equal(res.headers.get('content-type'), 'image/x-icon');
+  const bytes = new Uint8Array(await res.arrayBuffer());
+  // An icon file (reserved 0, type 1) holding one PNG image.
+  assert.deepEqual([...bytes.subarray(0, 4)], [0, 0, 1, 0]);
+  assert.deepEqual([...bytes.subarray(22, 26)], [0x89, 0x50, 0x4e, 0x47]);
+});

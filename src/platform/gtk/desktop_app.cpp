@@ -31,7 +31,19 @@ namespace {
 struct TestHooks {
     std::string controlName;
     bool automation = false;
+    bool portalShortcut = false;
 };
+
+// What the user is told when no tray host draws the item.
+constexpr const char* kNoTrayTitle = "Brightfold has no place in the tray";
+constexpr const char* kNoTrayBody =
+    "This desktop shows no tray icons (StatusNotifierItem), so Brightfold stays in its window. "
+    "Install the desktop's AppIndicator/KStatusNotifierItem support (on GNOME, the \"AppIndicator and "
+    "KStatusNotifierItem Support\" extension, package gnome-shell-extension-appindicator) and Brightfold "
+    "moves to the tray by itself.";
+// A tray host that goes away for longer than this (not a panel restarting)
+// counts as missing.
+constexpr guint kTrayHostGraceSeconds = 5;
 
 struct App {
     GtkApplication* gtkApp = nullptr;
@@ -45,10 +57,62 @@ struct App {
     std::unique_ptr<Host> host;
     std::unique_ptr<TestControl> testControl;
     bool firstActivation = true;
+    bool trayHostKnown = false;
+    bool trayHostMissing = false;
+    bool trayNoticeSent = false;
+    guint trayGraceTimer = 0;
     bool reportedLoaded = false;
     int startupStatus = 0;
     int exitStatus = 0;
 };
+
+// No tray host draws the item: the main window is shown (closing it then
+// minimises it), and the user is told once what to install.
+void enterTrayHostMissing(App* app) {
+    if (app->trayHostMissing) return;
+    app->trayHostMissing = true;
+    app->platform->setTrayHostMissing(true);
+    app->host->onMenuItem("open");
+    if (app->trayNoticeSent) return;
+    app->trayNoticeSent = true;
+    std::fprintf(stderr,
+                 "brightfold: no tray host (StatusNotifierItem) on the session bus; showing the main window. "
+                 "Install the desktop's AppIndicator/KStatusNotifierItem support to use the tray.\n");
+    if (Status sent = app->platform->showNotification(kNoTrayTitle, kNoTrayBody); !sent) {
+        std::fprintf(stderr, "brightfold: %s\n", sent.error().c_str());
+    }
+}
+
+void onTrayHostChanged(App* app, bool shown) {
+    const bool atStart = !app->trayHostKnown;
+    app->trayHostKnown = true;
+    if (app->trayGraceTimer) {
+        g_source_remove(app->trayGraceTimer);
+        app->trayGraceTimer = 0;
+    }
+    if (shown) {
+        // The item is drawn again: back to tray-only, the window goes to the
+        // tray as its close button would send it.
+        if (!app->trayHostMissing) return;
+        app->trayHostMissing = false;
+        app->platform->setTrayHostMissing(false);
+        app->host->onMainCloseRequested();
+        return;
+    }
+    if (atStart) {
+        enterTrayHostMissing(app);
+        return;
+    }
+    app->trayGraceTimer = g_timeout_add_seconds(
+        kTrayHostGraceSeconds,
+        +[](gpointer data) -> gboolean {
+            auto* self = static_cast<App*>(data);
+            self->trayGraceTimer = 0;
+            enterTrayHostMissing(self);
+            return G_SOURCE_REMOVE;
+        },
+        app);
+}
 
 void onStartup(GApplication* application, gpointer data) {
     auto* app = static_cast<App*>(data);
@@ -67,14 +131,20 @@ void onStartup(GApplication* application, gpointer data) {
     };
     events.pageLoaded = [app](const std::string&) {
         if (app->reportedLoaded || app->hooks.controlName.empty()) return;
-        if (app->platform->pageLoaded(WindowId::main) && app->platform->pageLoaded(WindowId::popover)) {
+        // The pages made so far: the popover's, and the main page's once its
+        // window has been shown (at the very first launch, or without a tray).
+        const bool mainDone =
+            !app->platform->view(WindowId::main) || app->platform->pageLoaded(WindowId::main);
+        if (mainDone && app->platform->pageLoaded(WindowId::popover)) {
             app->reportedLoaded = true;
             std::printf("brightfold: pages loaded\n");
             std::fflush(stdout);
         }
     };
+    events.trayHostChanged = [app](bool shown) { onTrayHostChanged(app, shown); };
     GtkPlatformOptions options;
     options.automation = app->hooks.automation;
+    options.portalShortcut = app->hooks.portalShortcut;
     app->platform = std::make_unique<GtkPlatform>(app->gtkApp, options, std::move(events));
 
     StripeAdapters stripe;
@@ -127,6 +197,8 @@ void onShutdown(GApplication*, gpointer data) {
     if (GdkDisplay* display = gdk_display_get_default()) {
         gtk_clipboard_store(gtk_clipboard_get_for_display(display, GDK_SELECTION_CLIPBOARD));
     }
+    if (app->trayGraceTimer) g_source_remove(app->trayGraceTimer);
+    app->trayGraceTimer = 0;
     if (app->platform) app->exitStatus = app->platform->exitStatus();
     app->testControl.reset();
     app->host.reset();
@@ -149,6 +221,9 @@ int run(int argc, char** argv) {
     std::vector<char*> args(argv, argv + argc);
     if (const char* control = g_getenv("BRIGHTFOLD_TEST_CONTROL"); control && *control) {
         app.hooks.controlName = control;
+        if (const char* shortcut = g_getenv("BRIGHTFOLD_TEST_SHORTCUT"); shortcut && std::strcmp(shortcut, "portal") == 0) {
+            app.hooks.portalShortcut = true;
+        }
         for (auto it = args.begin() + 1; it != args.end();) {
             if (std::strcmp(*it, "--automation") == 0) {
                 app.hooks.automation = true;

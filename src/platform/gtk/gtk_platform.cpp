@@ -7,6 +7,7 @@
 #undef Status
 
 #include <cmath>
+#include <cstdio>
 #include <utility>
 
 #include "app/app_info.hpp"
@@ -48,7 +49,8 @@ GtkPlatform::GtkPlatform(GtkApplication* app, GtkPlatformOptions options, Platfo
     : app_(app), options_(options), events_(std::move(events)) {}
 
 GtkPlatform::~GtkPlatform() {
-    if (hotkeyBound_) keybinder_unbind_all(kHotkeyAccelerator);
+    if (hotkeyBound_ && !portalShortcut_) keybinder_unbind_all(kHotkeyAccelerator);
+    portalShortcut_.reset();
     for (PageWindow* w : {&main_, &popover_}) {
         if (w->window) gtk_widget_destroy(GTK_WIDGET(w->window));
     }
@@ -58,6 +60,7 @@ WebKitWebView* GtkPlatform::makeView(WindowId id, bool transparent) {
     PageViewOptions options;
     options.automation = options_.automation;
     options.transparent = transparent;
+    if (id == WindowId::main) options.related = popover_.view;
     WebKitWebView* view = createPageView(
         options,
         [this](const std::string& cmd, const Json& args, std::function<void(Result<Json>)> reply) {
@@ -76,6 +79,9 @@ WebKitWebView* GtkPlatform::makeView(WindowId id, bool transparent) {
                          const bool isMain = GPOINTER_TO_INT(g_object_get_data(G_OBJECT(v), "brightfold-window")) == 0;
                          PageWindow& w = isMain ? self->main_ : self->popover_;
                          w.loaded = true;
+                         // Events sent while the page was still loading.
+                         for (const std::string& script : w.pendingScripts) runScript(v, script);
+                         w.pendingScripts.clear();
                          if (self->events_.pageLoaded) self->events_.pageLoaded(isMain ? "main" : "popover");
                      }),
                      nullptr);
@@ -83,8 +89,10 @@ WebKitWebView* GtkPlatform::makeView(WindowId id, bool transparent) {
     // a window never stays blank.
     g_signal_connect(view, "web-process-terminated",
                      G_CALLBACK(+[](WebKitWebView* v, WebKitWebProcessTerminationReason, gpointer) {
+                         auto* self = static_cast<GtkPlatform*>(g_object_get_data(G_OBJECT(v), "brightfold-platform"));
                          const bool isMain =
                              GPOINTER_TO_INT(g_object_get_data(G_OBJECT(v), "brightfold-window")) == 0;
+                         (isMain ? self->main_ : self->popover_).loaded = false;
                          loadPage(v, isMain ? "index.html" : "popover.html");
                      }),
                      nullptr);
@@ -92,8 +100,8 @@ WebKitWebView* GtkPlatform::makeView(WindowId id, bool transparent) {
 }
 
 void GtkPlatform::createWindows() {
-    createMainWindow();
     createPopoverWindow();
+    createMainWindow();
     if (options_.automation) {
         // A WebDriver session drives the app's own views: its first browsing
         // context is the main window; the popover is listed beside it.
@@ -105,7 +113,7 @@ void GtkPlatform::createWindows() {
                              webkit_application_info_unref(info);
                              g_signal_connect(session, "create-web-view",
                                               G_CALLBACK(+[](WebKitAutomationSession*, gpointer p) -> WebKitWebView* {
-                                                  return static_cast<GtkPlatform*>(p)->view(WindowId::main);
+                                                  return static_cast<GtkPlatform*>(p)->ensureView(WindowId::main);
                                               }),
                                               self);
                          }),
@@ -125,14 +133,14 @@ void GtkPlatform::createMainWindow() {
     gtk_window_set_position(window, GTK_WIN_POS_CENTER);
     gtk_application_window_set_show_menubar(GTK_APPLICATION_WINDOW(window), FALSE);
 
-    WebKitWebView* view = makeView(WindowId::main, false);
-    gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
-    gtk_widget_show(GTK_WIDGET(view));
-
     // Closing hides: the page keeps its state for the life of the process.
-    g_signal_connect(window, "delete-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer self) -> gboolean {
+    // Without a tray host nothing would be left to bring it back, so the
+    // window is minimised instead.
+    g_signal_connect(window, "delete-event", G_CALLBACK(+[](GtkWidget* w, GdkEvent*, gpointer self) -> gboolean {
                          auto* platform = static_cast<GtkPlatform*>(self);
-                         if (platform->events_.mainCloseRequested) {
+                         if (platform->trayHostMissing_) {
+                             gtk_window_iconify(GTK_WINDOW(w));
+                         } else if (platform->events_.mainCloseRequested) {
                              platform->events_.mainCloseRequested();
                          } else {
                              platform->hide(WindowId::main);
@@ -147,8 +155,24 @@ void GtkPlatform::createMainWindow() {
                      }),
                      this);
     main_.window = window;
+}
+
+void GtkPlatform::createMainView() {
+    // Related to the popover's view, whose web process it shares. Nothing
+    // waits for the popover's load: the main window may be shown at any
+    // moment of start-up (first launch, no tray host, a second start), and a
+    // view made while the popover's first load is still under way joins the
+    // same process.
+    WebKitWebView* view = makeView(WindowId::main, false);
+    gtk_container_add(GTK_CONTAINER(main_.window), GTK_WIDGET(view));
+    gtk_widget_show(GTK_WIDGET(view));
     main_.view = view;
     loadPage(view, "index.html");
+}
+
+WebKitWebView* GtkPlatform::ensureView(WindowId id) {
+    if (id == WindowId::main && !main_.view && main_.window) createMainView();
+    return page(id).view;
 }
 
 void GtkPlatform::createPopoverWindow() {
@@ -219,6 +243,9 @@ Status GtkPlatform::createTray(GDBusConnection* connection) {
     callbacks.menuItem = [this](const std::string& id) {
         if (events_.menuItem) events_.menuItem(id);
     };
+    callbacks.hostChanged = [this](bool shown) {
+        if (events_.trayHostChanged) events_.trayHostChanged(shown);
+    };
     tray_ = std::make_unique<SniTray>(connection, std::move(callbacks));
     Status started = tray_->start("$");
     if (!started) tray_.reset();
@@ -238,6 +265,7 @@ std::optional<bool> GtkPlatform::isVisible(WindowId id) {
 }
 
 void GtkPlatform::show(WindowId id) {
+    ensureView(id);
     if (GtkWindow* w = page(id).window) {
         gtk_widget_show(GTK_WIDGET(w));
         // Sticky and above are window-manager state: set again on each map.
@@ -256,7 +284,7 @@ void GtkPlatform::focus(WindowId id) {
     GtkWindow* w = page(id).window;
     if (!w) return;
     gtk_window_present_with_time(w, focusTimestamp(w));
-    gtk_widget_grab_focus(GTK_WIDGET(page(id).view));
+    if (WebKitWebView* view = ensureView(id)) gtk_widget_grab_focus(GTK_WIDGET(view));
 }
 
 void GtkPlatform::moveTo(WindowId id, double x, double y) {
@@ -359,10 +387,27 @@ bool GtkPlatform::hotkeyRegistered() { return hotkeyBound_; }
 
 Status GtkPlatform::registerHotkey(std::function<void()> onPress) {
     if (hotkeyBound_) return Status::success();
-    if (!onX11()) {
-        return fail(
-            "Global shortcuts are not available here: Control+Alt+S can be registered only in an X11 session, "
-            "and this desktop session runs on Wayland.");
+    if (!onX11() || options_.portalShortcut) {
+        // Wayland gives no application a key grab: the desktop's portal binds
+        // the shortcut, after the user confirms it once.
+        GDBusConnection* bus = sessionBus();
+        if (Status offered = PortalShortcut::available(bus); !offered) {
+            return fail("Ctrl+Alt+S could not be registered: this Wayland session has no X11 key grab and " +
+                        offered.error() + ".");
+        }
+        hotkeyHandler_ = std::move(onPress);
+        portalShortcut_ = std::make_unique<PortalShortcut>(
+            bus,
+            [this] {
+                if (hotkeyHandler_) hotkeyHandler_();
+            },
+            [](const std::string& reason) {
+                std::fprintf(stderr, "brightfold: the global shortcut Ctrl+Alt+S is not bound: %s\n",
+                             reason.c_str());
+            });
+        portalShortcut_->start();
+        hotkeyBound_ = true;
+        return Status::success();
     }
     static bool initialised = false;
     if (!initialised) {
@@ -380,14 +425,18 @@ Status GtkPlatform::registerHotkey(std::function<void()> onPress) {
         this);
     if (!bound) {
         hotkeyHandler_ = nullptr;
-        return fail("Control+Alt+S could not be registered: another application already uses it.");
+        return fail("Ctrl+Alt+S could not be registered: another application already uses it.");
     }
     hotkeyBound_ = true;
     return Status::success();
 }
 
 Status GtkPlatform::unregisterHotkey() {
-    if (hotkeyBound_) keybinder_unbind_all(kHotkeyAccelerator);
+    if (portalShortcut_) {
+        portalShortcut_.reset();  // closes the portal session
+    } else if (hotkeyBound_) {
+        keybinder_unbind_all(kHotkeyAccelerator);
+    }
     hotkeyBound_ = false;
     hotkeyHandler_ = nullptr;
     return Status::success();
@@ -397,7 +446,14 @@ void GtkPlatform::emitEvent(const std::string& name) {
     const std::string script =
         "window.__brightfoldDispatch && window.__brightfoldDispatch(" + Json(name).dump() + ");";
     for (PageWindow* w : {&main_, &popover_}) {
-        if (w->view && w->loaded) runScript(w->view, script);
+        if (w->view && w->loaded) {
+            runScript(w->view, script);
+        } else if (w->view) {
+            // A page made on demand (the main page when its window first
+            // shows) gets what was sent meanwhile, such as the popover's
+            // "add income" request.
+            w->pendingScripts.push_back(script);
+        }
     }
 }
 

@@ -1,6 +1,6 @@
 // The Platform port on a real Linux desktop: GTK 3 windows holding WebKitGTK
-// views, a StatusNotifierItem tray item, the keybinder global shortcut, and
-// the freedesktop services (notifications, file manager, autostart,
+// views, a StatusNotifierItem tray item, the global shortcut (keybinder on
+// X11, the GlobalShortcuts portal on Wayland), and the freedesktop services (notifications, file manager, autostart,
 // clipboard, default applications).
 #pragma once
 
@@ -10,9 +10,11 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/platform.hpp"
 #include "core/json.hpp"
+#include "platform/gtk/portal_shortcut.hpp"
 #include "platform/gtk/sni_tray.hpp"
 
 namespace brightfold::gtk {
@@ -27,10 +29,16 @@ struct PlatformEvents {
     std::function<void(const std::string& cmd, const Json& args, std::function<void(Result<Json>)> reply)> command;
     // A page finished loading its document ("main" or "popover").
     std::function<void(const std::string& page)> pageLoaded;
+    // Whether a tray host shows the item: reported once the bus has been
+    // asked at start, then on every change.
+    std::function<void(bool shown)> trayHostChanged;
 };
 
 struct GtkPlatformOptions {
     bool automation = false;  // web views created for a WebDriver session
+    // Binds the shortcut through the GlobalShortcuts portal even on X11 (the
+    // desktop tests drive a fake portal this way).
+    bool portalShortcut = false;
 };
 
 class GtkPlatform final : public Platform {
@@ -40,16 +48,24 @@ public:
     GtkPlatform(const GtkPlatform&) = delete;
     GtkPlatform& operator=(const GtkPlatform&) = delete;
 
-    // Creates both windows hidden and starts loading their pages. Gives the
-    // popover a transparent background where the screen can draw one, else
-    // writes the one warning line and goes on.
+    // Creates both windows hidden and starts loading the popover's page. The
+    // main page's view is made when the main window is first shown, as a
+    // related view of the popover's (one web process for both pages). Gives
+    // the popover a transparent background where the screen can draw one,
+    // else writes the one warning line and goes on.
     void createWindows();
     // Exports the tray item "$" with its menu on the session bus. An error
     // ends start-up.
     Status createTray(GDBusConnection* connection);
 
     GtkWindow* window(WindowId id) const;
+    // The page's view; null for the main page before its window was shown.
     WebKitWebView* view(WindowId id) const;
+    // The page's view, creating the main page's (hidden) if it is not there.
+    WebKitWebView* ensureView(WindowId id);
+    // While no tray host shows the item, closing the main window minimises
+    // it instead of hiding it, so the app never ends up with nothing shown.
+    void setTrayHostMissing(bool missing) { trayHostMissing_ = missing; }
     SniTray* tray() const { return tray_.get(); }
     int exitStatus() const { return exitStatus_; }
     bool pageLoaded(WindowId id) const;
@@ -109,10 +125,12 @@ private:
         GtkWindow* window = nullptr;
         WebKitWebView* view = nullptr;
         bool loaded = false;
+        std::vector<std::string> pendingScripts;
     };
     PageWindow& page(WindowId id) { return id == WindowId::main ? main_ : popover_; }
     const PageWindow& page(WindowId id) const { return id == WindowId::main ? main_ : popover_; }
     void createMainWindow();
+    void createMainView();
     void createPopoverWindow();
     WebKitWebView* makeView(WindowId id, bool transparent);
     GtkWindow* dialogParent();
@@ -125,7 +143,9 @@ private:
     PageWindow popover_;
     std::unique_ptr<SniTray> tray_;
     std::function<void()> hotkeyHandler_;
+    std::unique_ptr<PortalShortcut> portalShortcut_;
     bool hotkeyBound_ = false;
+    bool trayHostMissing_ = false;
     ActivationPolicy policy_ = ActivationPolicy::accessory;
     int exitStatus_ = 0;
 };

@@ -191,9 +191,15 @@ WebKitWebView* createPageView(const PageViewOptions& options, BridgeHandler brid
         "allow-file-access-from-file-urls", FALSE, "allow-universal-access-from-file-urls", FALSE,
         "enable-html5-database", FALSE, "enable-page-cache", FALSE, nullptr);
 
-    auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "settings", settings,
-                                              "user-content-manager", content, "is-controlled-by-automation",
-                                              options.automation ? TRUE : FALSE, nullptr));
+    // A related view takes its context, its web process and whether it is
+    // controlled by automation from the view it is related to.
+    auto* view = options.related
+                     ? WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", options.related, "settings",
+                                                    settings, "user-content-manager", content, nullptr))
+                     : WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "settings",
+                                                    settings, "user-content-manager", content,
+                                                    "is-controlled-by-automation", options.automation ? TRUE : FALSE,
+                                                    nullptr));
     g_object_unref(settings);
 
     auto* hooks = new ViewHooks{std::move(bridge), std::move(external)};

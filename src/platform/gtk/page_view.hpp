@@ -28,6 +28,9 @@ using ExternalLinkHandler = std::function<void(const std::string& uri)>;
 struct PageViewOptions {
     bool automation = false;     // created for a WebDriver session
     bool transparent = false;    // page drawn over the window's background
+    // A view whose web process this one shares (both pages then live in one
+    // process); null for the first view.
+    WebKitWebView* related = nullptr;
 };
 
 // Creates the shared web context once: registers the brightfold:// scheme

@@ -80,6 +80,7 @@ SniTray::~SniTray() {
     g_cancellable_cancel(cancellable_);
     g_object_unref(cancellable_);
     if (watchId_) g_bus_unwatch_name(watchId_);
+    if (hostSignalId_) g_dbus_connection_signal_unsubscribe(connection_, hostSignalId_);
     if (ownerId_) g_bus_unown_name(ownerId_);
     if (objectId_) g_dbus_connection_unregister_object(connection_, objectId_);
     if (menuServer_) g_object_unref(menuServer_);
@@ -104,6 +105,16 @@ Status SniTray::start(const std::string& initialTitle) {
 
     ownerId_ = g_bus_own_name_on_connection(connection_, busName_.c_str(), G_BUS_NAME_OWNER_FLAGS_NONE, nullptr,
                                             nullptr, nullptr, nullptr);
+    // A host that starts after the item was registered is announced by the
+    // watcher.
+    hostSignalId_ = g_dbus_connection_signal_subscribe(
+        connection_, kWatcherName, kWatcherName, "StatusNotifierHostRegistered", kWatcherPath, nullptr,
+        G_DBUS_SIGNAL_FLAGS_NONE,
+        +[](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GVariant*, gpointer self) {
+            auto* tray = static_cast<SniTray*>(self);
+            if (tray->registered_) tray->setShown(true);
+        },
+        this, nullptr);
     // Registers now if a watcher runs, and again each time one (re)appears.
     watchId_ = g_bus_watch_name_on_connection(connection_, kWatcherName, G_BUS_NAME_WATCHER_FLAGS_NONE,
                                               onWatcherAppeared, onWatcherVanished, this, nullptr);
@@ -200,12 +211,49 @@ void SniTray::registerWithWatcher() {
             GError* error = nullptr;
             GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
             if (reply) {
-                static_cast<SniTray*>(self)->registered_ = true;
+                auto* tray = static_cast<SniTray*>(self);
+                tray->registered_ = true;
                 g_variant_unref(reply);
+                tray->checkHost();
+            } else if (!g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED)) {
+                static_cast<SniTray*>(self)->setShown(false);
             }
             if (error) g_error_free(error);  // the cancelled case: `self` may be gone
         },
         this);
+}
+
+void SniTray::checkHost() {
+    // A watcher without a host (a panel that died, a bare watcher) shows
+    // nothing. A watcher that does not say is taken to have one.
+    g_dbus_connection_call(
+        connection_, kWatcherName, kWatcherPath, "org.freedesktop.DBus.Properties", "Get",
+        g_variant_new("(ss)", kWatcherName, "IsStatusNotifierHostRegistered"), G_VARIANT_TYPE("(v)"),
+        G_DBUS_CALL_FLAGS_NONE, 5000, cancellable_,
+        +[](GObject* source, GAsyncResult* result, gpointer self) {
+            GError* error = nullptr;
+            GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
+            if (error) {
+                const bool cancelled = g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
+                g_error_free(error);
+                if (!cancelled) static_cast<SniTray*>(self)->setShown(true);
+                return;
+            }
+            GVariant* value = nullptr;
+            g_variant_get(reply, "(v)", &value);
+            const bool host = !g_variant_is_of_type(value, G_VARIANT_TYPE_BOOLEAN) || g_variant_get_boolean(value);
+            g_variant_unref(value);
+            g_variant_unref(reply);
+            static_cast<SniTray*>(self)->setShown(host);
+        },
+        this);
+}
+
+void SniTray::setShown(bool shown) {
+    const int now = shown ? 1 : 0;
+    if (shown_ == now) return;
+    shown_ = now;
+    if (callbacks_.hostChanged) callbacks_.hostChanged(shown);
 }
 
 void SniTray::onWatcherAppeared(GDBusConnection*, const gchar*, const gchar*, gpointer self) {
@@ -213,7 +261,9 @@ void SniTray::onWatcherAppeared(GDBusConnection*, const gchar*, const gchar*, gp
 }
 
 void SniTray::onWatcherVanished(GDBusConnection*, const gchar*, gpointer self) {
-    static_cast<SniTray*>(self)->registered_ = false;
+    auto* tray = static_cast<SniTray*>(self);
+    tray->registered_ = false;
+    tray->setShown(false);
 }
 
 void SniTray::onMethodCall(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* method,

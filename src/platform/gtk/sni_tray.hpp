@@ -21,6 +21,9 @@ struct TrayCallbacks {
     std::function<void(int x, int y)> activate;
     // A menu item by id ("open", "quit").
     std::function<void(const std::string& id)> menuItem;
+    // Whether a tray host shows the item: first once the bus has answered at
+    // start (a watcher with a host, or none), then on each change.
+    std::function<void(bool shown)> hostChanged;
 };
 
 class SniTray {
@@ -48,6 +51,9 @@ public:
 
     // True while a watcher has accepted the item.
     bool registered() const { return registered_; }
+    // True while the item is registered and the watcher has a host that
+    // draws it.
+    bool shown() const { return shown_ == 1; }
 
 private:
     static void onMethodCall(GDBusConnection*, const gchar* sender, const gchar* path, const gchar* iface,
@@ -59,6 +65,8 @@ private:
     static void onWatcherVanished(GDBusConnection*, const gchar* name, gpointer self);
 
     void registerWithWatcher();
+    void checkHost();
+    void setShown(bool shown);
     void buildMenu();
     void popupMenu(int x, int y);
     void emit(const char* signal, GVariant* params = nullptr);
@@ -72,7 +80,9 @@ private:
     guint objectId_ = 0;
     guint ownerId_ = 0;
     guint watchId_ = 0;
+    guint hostSignalId_ = 0;
     bool registered_ = false;
+    int shown_ = -1;  // not known yet
     GCancellable* cancellable_ = nullptr;
     void* menuServer_ = nullptr;  // DbusmenuServer*
     void* menuRoot_ = nullptr;    // DbusmenuMenuitem*

@@ -89,7 +89,9 @@ void TestControl::onMethodCall(GDBusConnection*, const gchar*, const gchar*, con
             return;
         }
         GtkWindow* window = self->platform_.window(*id);
-        WebKitWebView* view = self->platform_.view(*id);
+        // A script for the main page makes its view if the window was never
+        // shown; the other calls only look.
+        WebKitWebView* view = name == "Eval" ? self->platform_.ensureView(*id) : self->platform_.view(*id);
         if (name == "Close") {
             // As the window's close button would: a delete event.
             gtk_window_close(window);
@@ -102,7 +104,7 @@ void TestControl::onMethodCall(GDBusConnection*, const gchar*, const gchar*, con
                 invocation, g_variant_new("(bbiiii)", gtk_widget_get_visible(GTK_WIDGET(window)),
                                           gtk_window_is_active(window), x, y, w, h));
         } else if (name == "PageState") {
-            const char* uri = webkit_web_view_get_uri(view);
+            const char* uri = view ? webkit_web_view_get_uri(view) : nullptr;
             g_dbus_method_invocation_return_value(
                 invocation, g_variant_new("(bs)", self->platform_.pageLoaded(*id), uri ? uri : ""));
         } else {

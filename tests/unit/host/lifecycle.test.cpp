@@ -55,6 +55,19 @@ TEST_F(HostLifecycle, FirstMainPageStartSavesOnceAndOpensMainWindow) {
     EXPECT_EQ(second.trayTitles.size(), 1u);
 }
 
+TEST_F(HostLifecycle, FirstLaunchOpensMainWindowWhenThePopoverStartsFirst) {
+    // A desktop makes the main page only when its window shows: the popover's
+    // start is the one that opens it, once.
+    host->onPageLoaded("popover");
+    EXPECT_TRUE(*platform.windows[WindowId::main].visible);
+    auto stored = Json::parse(readAll(dir.file("brightfold.json")));
+    EXPECT_EQ(stored["data"]["settings"]["firstLaunchDone"], true);
+    platform.windows[WindowId::main].visible = false;
+    host->onPageLoaded("main");
+    host->onPageLoaded("popover");
+    EXPECT_FALSE(*platform.windows[WindowId::main].visible);
+}
+
 TEST_F(HostLifecycle, PopoverStartPushesHotkeyRecordsMonthAndStartsHourlyTimer) {
     host->onPageLoaded("popover");
     EXPECT_TRUE(platform.hotkeyRegistered());

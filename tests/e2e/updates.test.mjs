@@ -85,7 +85,7 @@ test('checking, available, installing: both places follow, and the install asks 
   assert.ok(!(await header.isDisabled()));
 
   // The header starts the install; both go to installing.
-  await page.keyboard.press('Escape');
+  await dialog(page, 'Settings').getByRole('button', { name: 'Cancel', exact: true }).click();
   await header.click();
   await eventually(async () => (await header.textContent()) === 'Installing update…', { message: 'installing' });
   assert.ok(await header.isDisabled());

@@ -107,8 +107,9 @@ TEST(UpdateState, MovesThroughItsStatusesAndKeepsOneTaskAtATime) {
     EXPECT_EQ(service.restarts, 1);
     EXPECT_EQ(state->status(), UpdateStatus::installing);
 
-    // Every change was announced.
-    EXPECT_GE(platform.events.size(), 8u);
+    // Every change was announced, and only the changes: checking, available,
+    // installing, error, checking, available, installing.
+    EXPECT_EQ(platform.events.size(), 7u);
     for (const auto& e : platform.events) EXPECT_EQ(e, kUpdateChangedEvent);
 }
 

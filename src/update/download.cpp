@@ -66,7 +66,8 @@ Status transfer(const std::string& url, Sink& sink, const FetchLimits& limits) {
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &onData);
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &sink);
     CURLcode rc = curl_easy_perform(h);
-    if (sink.tooLarge || rc == CURLE_FILESIZE_EXCEEDED) return fail("The download is larger than allowed.");
+    if (sink.tooLarge || rc == CURLE_FILESIZE_EXCEEDED)
+        return fail("The download is larger than allowed.");
     if (sink.writeFailed) return fail("The download could not be written to disk.");
     if (rc != CURLE_OK) return fail(std::string("The download failed: ") + curl_easy_strerror(rc));
     long status = 0;

@@ -21,12 +21,12 @@ namespace {
 
 using ReadArchive = std::unique_ptr<archive, int (*)(archive*)>;
 
-// A relative path whose parts are all plain names (no "", ".", "..").
+// A relative path with no ".." part (tar entries often start with "./").
 bool plainRelative(const fs::path& p) {
     if (p.empty() || p.is_absolute()) return false;
     for (const auto& part : p) {
         const std::string s = part.string();
-        if (s == ".." ) return false;
+        if (s == "..") return false;
     }
     return true;
 }
@@ -67,12 +67,14 @@ Status unpackHere(const std::string& archivePath, const InstallLimits& limits) {
     archive_read_support_filter_all(in.get());
     archive_read_support_format_tar(in.get());
     archive_read_support_format_gnutar(in.get());
-    archive_write_disk_set_options(out.get(), ARCHIVE_EXTRACT_SECURE_NODOTDOT | ARCHIVE_EXTRACT_SECURE_SYMLINKS |
-                                                  ARCHIVE_EXTRACT_SECURE_NOABSOLUTEPATHS | ARCHIVE_EXTRACT_PERM |
-                                                  ARCHIVE_EXTRACT_TIME | ARCHIVE_EXTRACT_NO_OVERWRITE);
+    archive_write_disk_set_options(
+        out.get(), ARCHIVE_EXTRACT_SECURE_NODOTDOT | ARCHIVE_EXTRACT_SECURE_SYMLINKS |
+                       ARCHIVE_EXTRACT_SECURE_NOABSOLUTEPATHS | ARCHIVE_EXTRACT_PERM |
+                       ARCHIVE_EXTRACT_TIME | ARCHIVE_EXTRACT_NO_OVERWRITE);
     archive_write_disk_set_standard_lookup(out.get());
     if (archive_read_open_filename(in.get(), archivePath.c_str(), 1 << 16) != ARCHIVE_OK)
-        return fail(std::string("The update package cannot be read: ") + archive_error_string(in.get()));
+        return fail(std::string("The update package cannot be read: ") +
+                    archive_error_string(in.get()));
 
     std::uint64_t total = 0;
     std::size_t entries = 0;
@@ -80,20 +82,24 @@ Status unpackHere(const std::string& archivePath, const InstallLimits& limits) {
     while (true) {
         int rc = archive_read_next_header(in.get(), &entry);
         if (rc == ARCHIVE_EOF) break;
-        if (rc != ARCHIVE_OK) return fail(std::string("The update package is damaged: ") + archive_error_string(in.get()));
+        if (rc != ARCHIVE_OK)
+            return fail(std::string("The update package is damaged: ") +
+                        archive_error_string(in.get()));
         if (++entries > limits.maxEntries) return fail("The update package has too many files.");
 
         const char* rawName = archive_entry_pathname(entry);
         if (!rawName) return fail("The update package has an entry without a name.");
         fs::path name = fs::path(rawName).lexically_normal();
         if (name == "." || name.empty()) continue;  // the archive's own top folder
-        if (!plainRelative(fs::path(rawName))) return fail(std::string("The update package writes outside its folder: ") + rawName);
+        if (!plainRelative(fs::path(rawName)))
+            return fail(std::string("The update package writes outside its folder: ") + rawName);
 
         const mode_t type = archive_entry_filetype(entry);
         if (type != AE_IFREG && type != AE_IFDIR && type != AE_IFLNK)
             return fail(std::string("The update package holds a special file: ") + rawName);
         if (const char* hard = archive_entry_hardlink(entry)) {
-            if (!plainRelative(fs::path(hard))) return fail(std::string("The update package links outside its folder: ") + rawName);
+            if (!plainRelative(fs::path(hard)))
+                return fail(std::string("The update package links outside its folder: ") + rawName);
             archive_entry_copy_hardlink(entry, fs::path(hard).lexically_normal().c_str());
         }
         if (type == AE_IFLNK) {
@@ -109,22 +115,28 @@ Status unpackHere(const std::string& archivePath, const InstallLimits& limits) {
         archive_entry_set_pathname(entry, name.c_str());
 
         if (archive_write_header(out.get(), entry) != ARCHIVE_OK)
-            return fail(std::string("The update cannot be unpacked: ") + archive_error_string(out.get()));
+            return fail(std::string("The update cannot be unpacked: ") +
+                        archive_error_string(out.get()));
         if (type == AE_IFREG && archive_entry_size(entry) > 0) {
             const void* block = nullptr;
             size_t size = 0;
             la_int64_t offset = 0;
             while ((rc = archive_read_data_block(in.get(), &block, &size, &offset)) == ARCHIVE_OK) {
                 if (archive_write_data_block(out.get(), block, size, offset) != ARCHIVE_OK)
-                    return fail(std::string("The update cannot be unpacked: ") + archive_error_string(out.get()));
+                    return fail(std::string("The update cannot be unpacked: ") +
+                                archive_error_string(out.get()));
             }
-            if (rc != ARCHIVE_EOF) return fail(std::string("The update package is damaged: ") + archive_error_string(in.get()));
+            if (rc != ARCHIVE_EOF)
+                return fail(std::string("The update package is damaged: ") +
+                            archive_error_string(in.get()));
         }
         if (archive_write_finish_entry(out.get()) != ARCHIVE_OK)
-            return fail(std::string("The update cannot be unpacked: ") + archive_error_string(out.get()));
+            return fail(std::string("The update cannot be unpacked: ") +
+                        archive_error_string(out.get()));
     }
     if (archive_write_close(out.get()) != ARCHIVE_OK)
-        return fail(std::string("The update cannot be unpacked: ") + archive_error_string(out.get()));
+        return fail(std::string("The update cannot be unpacked: ") +
+                    archive_error_string(out.get()));
     return {};
 }
 
@@ -156,7 +168,8 @@ Status unpack(const std::string& archivePath, const fs::path& into, const Instal
     std::error_code ec;
     const std::string source = fs::absolute(archivePath, ec).string();
     InsideFolder inside(into);
-    if (ec || !inside.entered()) return fail("The update cannot be unpacked: the staging folder cannot be entered.");
+    if (ec || !inside.entered())
+        return fail("The update cannot be unpacked: the staging folder cannot be entered.");
     return unpackHere(source, limits);
 }
 
@@ -165,7 +178,8 @@ Status switchLink(const fs::path& link, const fs::path& target) {
     const fs::path temp = link.parent_path() / ("." + link.filename().string() + ".new");
     std::error_code ec;
     fs::remove(temp, ec);
-    if (::symlink(target.c_str(), temp.c_str()) != 0) return fail("The update cannot switch versions.");
+    if (::symlink(target.c_str(), temp.c_str()) != 0)
+        return fail("The update cannot switch versions.");
     if (::rename(temp.c_str(), link.c_str()) != 0) {
         fs::remove(temp, ec);
         return fail("The update cannot switch versions.");
@@ -183,10 +197,12 @@ Result<std::string> linkTarget(const fs::path& link) {
 
 }  // namespace
 
-Result<std::string> installedVersion(const std::string& root) { return linkTarget(fs::path(root) / "current"); }
+Result<std::string> installedVersion(const std::string& root) {
+    return linkTarget(fs::path(root) / "current");
+}
 
-Status installArchive(const std::string& archivePath, const std::string& rootText, const std::string& version,
-                      const InstallLimits& limits) {
+Status installArchive(const std::string& archivePath, const std::string& rootText,
+                      const std::string& version, const InstallLimits& limits) {
     if (!parseVersion(version)) return fail("The update's version is not a version number.");
     const fs::path root(rootText);
     const fs::path versions = root / "versions";
@@ -195,7 +211,8 @@ Status installArchive(const std::string& archivePath, const std::string& rootTex
     if (ec) return fail("The installation folder " + versions.string() + " cannot be created.");
 
     const auto current = linkTarget(root / "current");
-    if (current && current.value() == version) return fail("Version " + version + " is already installed.");
+    if (current && current.value() == version)
+        return fail("Version " + version + " is already installed.");
 
     // Unpack next to the versions, so the final step is a rename.
     auto staging = TempDir::create(".staging-" + version + "-", versions.string());
@@ -223,7 +240,9 @@ Status installArchive(const std::string& archivePath, const std::string& rootTex
     // Keep the new and the previous version; drop older ones.
     for (const auto& item : fs::directory_iterator(versions, ec)) {
         const std::string name = item.path().filename().string();
-        if (name == version || (current && name == current.value()) || name.starts_with(".staging-")) continue;
+        if (name == version || (current && name == current.value()) ||
+            name.starts_with(".staging-"))
+            continue;
         fs::remove_all(item.path(), ec);
     }
     return {};
@@ -233,7 +252,8 @@ std::string stableExecutable(const std::string& root, const std::string& executa
     const fs::path versions = (fs::path(root) / "versions").lexically_normal();
     const fs::path exe = fs::path(executable).lexically_normal();
     auto rel = exe.lexically_relative(versions);
-    if (rel.empty() || rel.begin()->string() == ".." || std::distance(rel.begin(), rel.end()) < 2) return executable;
+    if (rel.empty() || rel.begin()->string() == ".." || std::distance(rel.begin(), rel.end()) < 2)
+        return executable;
     return (fs::path(root) / "current" / fs::path(kInstalledExecutable)).string();
 }
 
@@ -242,7 +262,8 @@ Status rollBack(const std::string& rootText) {
     auto previous = linkTarget(root / "previous");
     if (!previous) return fail("There is no previous version to return to.");
     auto current = linkTarget(root / "current");
-    if (Status ok = switchLink(root / "current", fs::path("versions") / previous.value()); !ok) return ok;
+    if (Status ok = switchLink(root / "current", fs::path("versions") / previous.value()); !ok)
+        return ok;
     if (current) (void)switchLink(root / "previous", fs::path("versions") / current.value());
     return {};
 }

@@ -28,8 +28,8 @@ inline constexpr const char* kInstalledExecutable = "bin/brightfold";
 
 // Unpacks the (already verified) archive into root/versions/<version> and
 // switches `current` to it. `version` must be a semantic version.
-Status installArchive(const std::string& archivePath, const std::string& root, const std::string& version,
-                      const InstallLimits& limits = {});
+Status installArchive(const std::string& archivePath, const std::string& root,
+                      const std::string& version, const InstallLimits& limits = {});
 
 // The path launchers should use for `executable`: inside a version folder
 // of the installation at `root`, its stable path through `current`;

@@ -17,27 +17,36 @@ int nestingDepth(std::string_view text) {
     bool inString = false, escaped = false;
     for (char c : text) {
         if (inString) {
-            if (escaped) escaped = false;
-            else if (c == '\\') escaped = true;
-            else if (c == '"') inString = false;
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                inString = false;
             continue;
         }
-        if (c == '"') inString = true;
-        else if (c == '{' || c == '[') deepest = std::max(deepest, ++depth);
-        else if (c == '}' || c == ']') --depth;
+        if (c == '"')
+            inString = true;
+        else if (c == '{' || c == '[')
+            deepest = std::max(deepest, ++depth);
+        else if (c == '}' || c == ']')
+            --depth;
     }
     return deepest;
 }
 
-Result<std::string> text(const Json& object, const char* key, std::size_t limit, bool required = true) {
+Result<std::string> text(const Json& object, const char* key, std::size_t limit,
+                         bool required = true) {
     auto it = object.find(key);
     if (it == object.end() || it->is_null()) {
         if (required) return fail(std::string("The update manifest has no `") + key + "`.");
         return std::string();
     }
-    if (!it->is_string()) return fail(std::string("The update manifest's `") + key + "` is not a text.");
+    if (!it->is_string())
+        return fail(std::string("The update manifest's `") + key + "` is not a text.");
     const auto& value = it->get_ref<const std::string&>();
-    if (value.size() > limit) return fail(std::string("The update manifest's `") + key + "` is too long.");
+    if (value.size() > limit)
+        return fail(std::string("The update manifest's `") + key + "` is too long.");
     return value;
 }
 
@@ -83,12 +92,14 @@ Result<Release> parseManifest(std::string_view body, const std::string& target) 
     if (body.size() > kMaxManifestBytes) return fail("The update manifest is too large.");
     if (nestingDepth(body) > kMaxDepth) return fail("The update manifest is nested too deeply.");
     Json doc = Json::parse(body, nullptr, /*allow_exceptions=*/false);
-    if (doc.is_discarded() || !doc.is_object()) return fail("The update manifest is not a JSON object.");
+    if (doc.is_discarded() || !doc.is_object())
+        return fail("The update manifest is not a JSON object.");
 
     Release out;
     auto version = text(doc, "version", 128);
     if (!version) return fail(version.error());
-    if (!parseVersion(version.value())) return fail("The update manifest's version is not a version number.");
+    if (!parseVersion(version.value()))
+        return fail("The update manifest's version is not a version number.");
     out.version = version.value();
     if (out.version[0] == 'v') out.version.erase(0, 1);
     auto notes = text(doc, "notes", kMaxNotes, false);
@@ -99,9 +110,11 @@ Result<Release> parseManifest(std::string_view body, const std::string& target) 
     out.pubDate = date.value();
 
     auto platforms = doc.find("platforms");
-    if (platforms == doc.end() || !platforms->is_object()) return fail("The update manifest has no `platforms`.");
+    if (platforms == doc.end() || !platforms->is_object())
+        return fail("The update manifest has no `platforms`.");
     auto entry = platforms->find(target);
-    if (entry == platforms->end()) return fail("The update manifest has no package for " + target + ".");
+    if (entry == platforms->end())
+        return fail("The update manifest has no package for " + target + ".");
     auto archive = signedFile(*entry);
     if (!archive) return fail(archive.error());
     out.archive = archive.value();

@@ -21,7 +21,8 @@ bool sodiumReady() {
 }
 
 std::string_view trimLineEnd(std::string_view line) {
-    while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t')) line.remove_suffix(1);
+    while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t'))
+        line.remove_suffix(1);
     return line;
 }
 
@@ -49,8 +50,9 @@ Result<std::string> decodeBase64(std::string_view text) {
     std::string out(text.size() / 4 * 3 + 3, '\0');
     std::size_t length = 0;
     const char* end = nullptr;
-    if (sodium_base642bin(reinterpret_cast<unsigned char*>(out.data()), out.size(), text.data(), text.size(),
-                          nullptr, &length, &end, sodium_base64_VARIANT_ORIGINAL) != 0 ||
+    if (sodium_base642bin(reinterpret_cast<unsigned char*>(out.data()), out.size(), text.data(),
+                          text.size(), nullptr, &length, &end,
+                          sodium_base64_VARIANT_ORIGINAL) != 0 ||
         end != text.data() + text.size()) {
         return fail("not Base64 text");
     }
@@ -62,7 +64,8 @@ Result<PublicKey> parsePublicKey(std::string_view text) {
     auto space = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
     while (!text.empty() && space(text.front())) text.remove_prefix(1);
     while (!text.empty() && space(text.back())) text.remove_suffix(1);
-    if (text.empty() || text.size() > kMaxKeyText) return fail("The update key is missing or malformed.");
+    if (text.empty() || text.size() > kMaxKeyText)
+        return fail("The update key is missing or malformed.");
     std::string keyLine(text);
     // The Base64 of a whole key file decodes to its two lines; a bare key
     // line decodes straight to the 42 key bytes.
@@ -76,7 +79,8 @@ Result<PublicKey> parsePublicKey(std::string_view text) {
         if (!decoded) return fail("The update key's key line is not Base64 text.");
     }
     const std::string& raw = decoded.value();
-    if (raw.size() != 42 || raw[0] != 'E' || raw[1] != 'd') return fail("The update key is not an Ed25519 minisign key.");
+    if (raw.size() != 42 || raw[0] != 'E' || raw[1] != 'd')
+        return fail("The update key is not an Ed25519 minisign key.");
     PublicKey key;
     std::memcpy(key.keyId.data(), raw.data() + 2, 8);
     std::memcpy(key.key.data(), raw.data() + 10, 32);
@@ -91,7 +95,8 @@ Result<Signature> parseSignature(std::string_view text) {
         for (char c : text)
             if (c != '\n' && c != '\r' && c != ' ') compact += c;
         auto decoded = decodeBase64(compact);
-        if (!decoded) return fail("The signature is neither a minisign signature nor its Base64 text.");
+        if (!decoded)
+            return fail("The signature is neither a minisign signature nor its Base64 text.");
         file = std::move(decoded.value());
     }
     auto parts = lines(file);
@@ -101,7 +106,8 @@ Result<Signature> parseSignature(std::string_view text) {
     auto sig = decodeBase64(parts[1]);
     if (!sig || sig.value().size() != 74) return fail("The signature line is malformed.");
     auto global = decodeBase64(parts[3]);
-    if (!global || global.value().size() != 64) return fail("The signature's global signature is malformed.");
+    if (!global || global.value().size() != 64)
+        return fail("The signature's global signature is malformed.");
     Signature out;
     const std::string& raw = sig.value();
     if (raw[0] == 'E' && raw[1] == 'D') {
@@ -114,7 +120,8 @@ Result<Signature> parseSignature(std::string_view text) {
     std::memcpy(out.keyId.data(), raw.data() + 2, 8);
     std::memcpy(out.signature.data(), raw.data() + 10, 64);
     out.trustedComment = std::string(parts[2].substr(std::strlen("trusted comment: ")));
-    if (out.trustedComment.size() > kMaxTrustedComment) return fail("The trusted comment is too long.");
+    if (out.trustedComment.size() > kMaxTrustedComment)
+        return fail("The trusted comment is too long.");
     std::memcpy(out.globalSignature.data(), global.value().data(), 64);
     return out;
 }
@@ -124,7 +131,8 @@ namespace {
 Status checkGlobal(const Signature& s, const PublicKey& key) {
     std::vector<unsigned char> message(s.signature.begin(), s.signature.end());
     message.insert(message.end(), s.trustedComment.begin(), s.trustedComment.end());
-    if (crypto_sign_verify_detached(s.globalSignature.data(), message.data(), message.size(), key.key.data()) != 0)
+    if (crypto_sign_verify_detached(s.globalSignature.data(), message.data(), message.size(),
+                                    key.key.data()) != 0)
         return fail("The signature's trusted comment does not verify.");
     return {};
 }

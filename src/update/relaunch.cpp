@@ -19,7 +19,8 @@ extern char** environ;
 namespace brightfold::update {
 
 Status launchReplacement(const std::string& executable) {
-    if (::access(executable.c_str(), X_OK) != 0) return fail("The new version cannot be started: " + executable);
+    if (::access(executable.c_str(), X_OK) != 0)
+        return fail("The new version cannot be started: " + executable);
     std::vector<std::string> env;
     const std::string prefix = std::string(kReplacesPidVariable) + "=";
     for (char** e = environ; e && *e; ++e)
@@ -39,7 +40,8 @@ Status launchReplacement(const std::string& executable) {
     pid_t child = 0;
     int rc = posix_spawn(&child, executable.c_str(), nullptr, &attr, argv, envp.data());
     posix_spawnattr_destroy(&attr);
-    if (rc != 0) return fail("The new version cannot be started: " + std::string(std::strerror(rc)));
+    if (rc != 0)
+        return fail("The new version cannot be started: " + std::string(std::strerror(rc)));
     return {};
 }
 

@@ -16,7 +16,8 @@ bool isDigits(std::string_view s) {
 bool isIdentifier(std::string_view s) {
     if (s.empty()) return false;
     for (char c : s) {
-        bool ok = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-';
+        bool ok =
+            (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-';
         if (!ok) return false;
     }
     return true;
@@ -35,7 +36,8 @@ std::vector<std::string_view> split(std::string_view s, char sep) {
     std::size_t start = 0;
     while (true) {
         auto at = s.find(sep, start);
-        out.push_back(s.substr(start, at == std::string_view::npos ? std::string_view::npos : at - start));
+        out.push_back(
+            s.substr(start, at == std::string_view::npos ? std::string_view::npos : at - start));
         if (at == std::string_view::npos) break;
         start = at + 1;
     }
@@ -68,7 +70,8 @@ std::optional<Version> parseVersion(std::string_view text) {
     v.patch = *patch;
     if (!pre.empty()) {
         for (auto id : split(pre, '.')) {
-            if (!isIdentifier(id) || (isDigits(id) && id.size() > 1 && id[0] == '0')) return std::nullopt;
+            if (!isIdentifier(id) || (isDigits(id) && id.size() > 1 && id[0] == '0'))
+                return std::nullopt;
             v.prerelease.emplace_back(id);
         }
     }

@@ -16,7 +16,8 @@ Result<TempDir> TempDir::create(const std::string& prefix, std::string parent) {
     std::string pattern = parent + "/" + prefix + "XXXXXX";
     std::vector<char> buffer(pattern.begin(), pattern.end());
     buffer.push_back('\0');
-    if (!::mkdtemp(buffer.data())) return fail("A temporary folder cannot be created in " + parent + ".");
+    if (!::mkdtemp(buffer.data()))
+        return fail("A temporary folder cannot be created in " + parent + ".");
     return TempDir(std::string(buffer.data()));
 }
 

@@ -51,8 +51,9 @@ public:
 
     Status install(const UpdateOffer& offer) override {
         if (config_.publicKey.empty())
-            return fail("This build has no update key, so updates cannot be installed. "
-                        "Release builds set BRIGHTFOLD_UPDATE_PUBLIC_KEY.");
+            return fail(
+                "This build has no update key, so updates cannot be installed. "
+                "Release builds set BRIGHTFOLD_UPDATE_PUBLIC_KEY.");
         auto key = parsePublicKey(config_.publicKey);
         if (!key) return fail(key.error());
         std::optional<Release> release;
@@ -60,12 +61,16 @@ public:
             std::lock_guard lock(mutex_);
             release = offered_;
         }
-        if (!release || release->version != offer.version) return fail("No update has been offered.");
+        if (!release || release->version != offer.version)
+            return fail("No update has been offered.");
 
         const SignedFile* file = &release->archive;
         if (config_.systemInstall) {
-            if (!release->deb) return fail("The update offers no Debian package for this system-wide installation.");
-            if (!config_.installSystemPackage) return fail("This system has no package installer for the update.");
+            if (!release->deb)
+                return fail(
+                    "The update offers no Debian package for this system-wide installation.");
+            if (!config_.installSystemPackage)
+                return fail("This system has no package installer for the update.");
             file = &*release->deb;
         }
         auto signature = parseSignature(file->signature);
@@ -73,8 +78,12 @@ public:
 
         auto folder = TempDir::create("brightfold-update-", config_.tempParent);
         if (!folder) return fail(folder.error());
-        const std::string path = folder.value().file(config_.systemInstall ? "brightfold.deb" : "brightfold.tar.gz");
-        if (Status got = fetchToFile(file->url, path, FetchLimits{config_.maxPackageBytes, 15, 600}); !got) return got;
+        const std::string path =
+            folder.value().file(config_.systemInstall ? "brightfold.deb" : "brightfold.tar.gz");
+        if (Status got =
+                fetchToFile(file->url, path, FetchLimits{config_.maxPackageBytes, 15, 600});
+            !got)
+            return got;
         if (Status ok = verifyFile(path, signature.value(), key.value()); !ok)
             return fail("The update's signature does not verify: " + ok.error());
 

@@ -9,12 +9,18 @@ namespace brightfold {
 
 const char* updateStatusName(UpdateStatus status) {
     switch (status) {
-        case UpdateStatus::idle: return "idle";
-        case UpdateStatus::checking: return "checking";
-        case UpdateStatus::available: return "available";
-        case UpdateStatus::current: return "current";
-        case UpdateStatus::installing: return "installing";
-        case UpdateStatus::error: return "error";
+        case UpdateStatus::idle:
+            return "idle";
+        case UpdateStatus::checking:
+            return "checking";
+        case UpdateStatus::available:
+            return "available";
+        case UpdateStatus::current:
+            return "current";
+        case UpdateStatus::installing:
+            return "installing";
+        case UpdateStatus::error:
+            return "error";
     }
     return "idle";
 }
@@ -69,7 +75,9 @@ void UpdateState::check() {
 void UpdateState::install() {
     // A check in flight is let finish first, so one piece of network work
     // runs at a time.
-    if (!offer_ || !service_ || status_ == UpdateStatus::installing || status_ == UpdateStatus::checking) return;
+    if (!offer_ || !service_ || status_ == UpdateStatus::installing ||
+        status_ == UpdateStatus::checking)
+        return;
     set(UpdateStatus::installing);
     std::weak_ptr<UpdateState> weak = weak_from_this();
     Platform* platform = &platform_;
@@ -84,7 +92,8 @@ void UpdateState::install() {
                 self->failWith(installed.error());
                 return;
             }
-            if (Status restarted = self->service_->restart(); !restarted) self->failWith(restarted.error());
+            if (Status restarted = self->service_->restart(); !restarted)
+                self->failWith(restarted.error());
         });
     }).detach();
 }

@@ -43,7 +43,8 @@ public:
     const std::string& lastError() const { return lastError_; }
 
 private:
-    UpdateState(Platform& platform, UpdateService* service) : platform_(platform), service_(service) {}
+    UpdateState(Platform& platform, UpdateService* service)
+        : platform_(platform), service_(service) {}
     void set(UpdateStatus status);
     void failWith(const std::string& error);
 

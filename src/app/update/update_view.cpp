@@ -2,8 +2,8 @@
 
 namespace brightfold {
 
-UpdateView updateView(UpdateStatus status, const std::optional<std::string>& version, const std::string& appVersion,
-                      const std::string& detail) {
+UpdateView updateView(UpdateStatus status, const std::optional<std::string>& version,
+                      const std::string& appVersion, const std::string& detail) {
     UpdateView v;
     v.status = updateStatusName(status);
     v.version = version;

@@ -23,21 +23,22 @@ struct UpdateRow {
     std::string status;      // "Version 1.0.7" | "… · up to date" | "Couldn't check for updates"
     std::string statusTone;  // ts: 'muted' | 'error'
     std::string detail;      // why the last attempt failed, for the tooltip; empty otherwise
-    std::string button;      // "Check for updates" | "Checking…" | "Update to v1.2.0" | "Installing…"
-    std::string action;      // ts: 'check' | 'install'
+    std::string button;  // "Check for updates" | "Checking…" | "Update to v1.2.0" | "Installing…"
+    std::string action;  // ts: 'check' | 'install'
     bool buttonDisabled = false;
 };
 BF_CONTRACT(UpdateRow, title, status, statusTone, detail, button, action, buttonDisabled)
 
 struct UpdateView {
-    std::string status;  // ts: 'idle' | 'checking' | 'available' | 'current' | 'installing' | 'error'
+    std::string
+        status;  // ts: 'idle' | 'checking' | 'available' | 'current' | 'installing' | 'error'
     std::optional<std::string> version;
     UpdateHeaderButton header;
     UpdateRow row;
 };
 BF_CONTRACT(UpdateView, status, version, header, row)
 
-UpdateView updateView(UpdateStatus status, const std::optional<std::string>& version, const std::string& appVersion,
-                      const std::string& detail = {});
+UpdateView updateView(UpdateStatus status, const std::optional<std::string>& version,
+                      const std::string& appVersion, const std::string& detail = {});
 
 }  // namespace brightfold

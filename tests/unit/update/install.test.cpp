@@ -21,7 +21,8 @@ protected:
     std::vector<std::string> versions() {
         std::vector<std::string> out;
         std::error_code ec;
-        for (const auto& e : fs::directory_iterator(root() + "/versions", ec)) out.push_back(e.path().filename());
+        for (const auto& e : fs::directory_iterator(root() + "/versions", ec))
+            out.push_back(e.path().filename());
         std::sort(out.begin(), out.end());
         return out;
     }

@@ -96,10 +96,10 @@ TEST_F(MinisignTest, RefusesMalformedKeysAndSignatures) {
     const std::string signatures[] = {
         "",
         "garbage",
-        lines[0] + "\n" + lines[1] + "\n",                                      // no trusted comment
-        lines[0] + "\nAAAA\n" + lines[2] + "\n" + lines[3] + "\n",              // short signature line
-        lines[0] + "\n" + lines[1] + "\n" + lines[2] + "\n" + "AAAA\n",         // short global signature
-        lines[0] + "\n" + lines[1] + "\ncomment: x\n" + lines[3] + "\n",        // not a trusted comment
+        lines[0] + "\n" + lines[1] + "\n",                                // no trusted comment
+        lines[0] + "\nAAAA\n" + lines[2] + "\n" + lines[3] + "\n",        // short signature line
+        lines[0] + "\n" + lines[1] + "\n" + lines[2] + "\n" + "AAAA\n",   // short global signature
+        lines[0] + "\n" + lines[1] + "\ncomment: x\n" + lines[3] + "\n",  // not a trusted comment
         std::string(10000, 'A'),
     };
     for (const auto& s : signatures) EXPECT_FALSE(parseSignature(s)) << s;

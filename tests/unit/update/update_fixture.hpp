@@ -34,7 +34,8 @@ inline std::string base64(const std::string& bytes) {
     std::string out;
     std::size_t i = 0;
     for (; i + 2 < bytes.size(); i += 3) {
-        unsigned v = (unsigned char)bytes[i] << 16 | (unsigned char)bytes[i + 1] << 8 | (unsigned char)bytes[i + 2];
+        unsigned v = (unsigned char)bytes[i] << 16 | (unsigned char)bytes[i + 1] << 8 |
+                     (unsigned char)bytes[i + 2];
         for (int k = 18; k >= 0; k -= 6) out += table[(v >> k) & 63];
     }
     if (i + 1 == bytes.size()) {
@@ -55,7 +56,8 @@ inline std::string base64(const std::string& bytes) {
 class Scratch : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (std::filesystem::temp_directory_path() / "bf-update-test-XXXXXX").string();
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "bf-update-test-XXXXXX").string();
         ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
         dir = pattern;
     }
@@ -68,8 +70,8 @@ protected:
     // A key pair named `name` (no password); returns the Base64 of the
     // public key file, as the build setting holds it.
     std::string makeKey(const std::string& name) {
-        EXPECT_EQ(run("minisign -G -f -W -p '" + path(name + ".pub") + "' -s '" + path(name + ".sec") +
-                      "' >/dev/null 2>&1"),
+        EXPECT_EQ(run("minisign -G -f -W -p '" + path(name + ".pub") + "' -s '" +
+                      path(name + ".sec") + "' >/dev/null 2>&1"),
                   0);
         return base64(readFile(path(name + ".pub")));
     }
@@ -78,9 +80,10 @@ protected:
                      const std::string& comment = "brightfold test") {
         const std::string sig = file + ".minisig";
         std::filesystem::remove(sig);
-        EXPECT_EQ(run(std::string("minisign -S ") + (legacy ? "-l " : "") + "-s '" + path(name + ".sec") + "' -m '" +
-                      file + "' -x '" + sig + "' -t '" + comment + "' >/dev/null 2>&1"),
-                  0);
+        EXPECT_EQ(
+            run(std::string("minisign -S ") + (legacy ? "-l " : "") + "-s '" + path(name + ".sec") +
+                "' -m '" + file + "' -x '" + sig + "' -t '" + comment + "' >/dev/null 2>&1"),
+            0);
         return readFile(sig);
     }
 
@@ -103,7 +106,8 @@ protected:
             "    i.size = len(data); i.mode = 0o755 if kind == 'exe' else 0o644\n"
             "    t.addfile(i, io.BytesIO(data))\n";
         for (const Entry& e : entries)
-            script += "add(" + quote(e.name) + ", " + quote(e.kind) + ", " + quote(e.content) + ")\n";
+            script +=
+                "add(" + quote(e.name) + ", " + quote(e.kind) + ", " + quote(e.content) + ")\n";
         script += "t.close()\n";
         writeFile(path("make_tar.py"), script);
         ASSERT_EQ(run("python3 '" + path("make_tar.py") + "' '" + archive + "'"), 0);

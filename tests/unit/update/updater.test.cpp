@@ -5,8 +5,8 @@
 #include <httplib.h>
 
 #include <atomic>
-#include <map>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -64,7 +64,9 @@ public:
             cutOff_.erase(name);
         }
     }
-    std::string url(const std::string& name) const { return "http://127.0.0.1:" + std::to_string(port_) + "/" + name; }
+    std::string url(const std::string& name) const {
+        return "http://127.0.0.1:" + std::to_string(port_) + "/" + name;
+    }
 
 private:
     httplib::Server server_;
@@ -88,17 +90,20 @@ protected:
     std::string root() const { return path("app"); }
 
     // Publishes `version` with a package whose signature is made by `signer`.
-    void publish(const std::string& version, const std::string& signer = "release", bool cutOff = false,
-                 const std::string& packageFile = "") {
-        const std::string package = packageFile.empty() ? path("pkg-" + version + ".tar.gz") : packageFile;
+    void publish(const std::string& version, const std::string& signer = "release",
+                 bool cutOff = false, const std::string& packageFile = "") {
+        const std::string package =
+            packageFile.empty() ? path("pkg-" + version + ".tar.gz") : packageFile;
         if (packageFile.empty()) makeAppTarball(package, version);
         const std::string signature = sign(package, signer);
         server.put("pkg.tar.gz", readFile(package), cutOff);
-        Json manifest = {{"version", version},
-                         {"notes", "notes"},
-                         {"pub_date", "2026-12-01T10:00:00Z"},
-                         {"platforms",
-                          {{currentTarget(), {{"url", server.url("pkg.tar.gz")}, {"signature", base64(signature)}}}}}};
+        Json manifest = {
+            {"version", version},
+            {"notes", "notes"},
+            {"pub_date", "2026-12-01T10:00:00Z"},
+            {"platforms",
+             {{currentTarget(),
+               {{"url", server.url("pkg.tar.gz")}, {"signature", base64(signature)}}}}}};
         server.put("latest.json", manifest.dump());
     }
 
@@ -144,7 +149,8 @@ TEST_F(UpdaterTest, OffersNothingForTheSameOrALowerVersion) {
 
 TEST_F(UpdaterTest, RefusedInstallsLeaveTheRunningVersion) {
     makeKey("intruder");
-    makeTarball(path("escape.tar.gz"), {{"bin/brightfold", "exe", "#!/bin/sh\n"}, {"../escaped", "file", "x"}});
+    makeTarball(path("escape.tar.gz"),
+                {{"bin/brightfold", "exe", "#!/bin/sh\n"}, {"../escaped", "file", "x"}});
     struct Case {
         const char* name;
         std::function<void()> publishIt;
@@ -152,7 +158,8 @@ TEST_F(UpdaterTest, RefusedInstallsLeaveTheRunningVersion) {
     } cases[] = {
         {"signed with another key", [&] { publish("1.2.0", "intruder"); }, key},
         {"cut off mid-way", [&] { publish("1.2.0", "release", true); }, key},
-        {"writes outside its folder", [&] { publish("1.2.0", "release", false, path("escape.tar.gz")); }, key},
+        {"writes outside its folder",
+         [&] { publish("1.2.0", "release", false, path("escape.tar.gz")); }, key},
         {"no key in this build", [&] { publish("1.2.0"); }, ""},
     };
     for (const auto& c : cases) {

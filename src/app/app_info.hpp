@@ -4,7 +4,8 @@
 namespace brightfold {
 
 inline constexpr const char* kAppName = "Brightfold";
-inline constexpr const char* kAppVersion = "1.0.7";
+// The project's version (CMake's PROJECT_VERSION), defined in app_version.cpp.
+extern const char* const kAppVersion;
 // Reverse-domain identifier; also names the per-user data folder
 // ($XDG_DATA_HOME/<id>/) and the desktop entry.
 inline constexpr const char* kAppId = "io.brightfold.Brightfold";

@@ -11,6 +11,7 @@ class Notifier;
 class KeyStore;
 class StripeRelay;
 class StripeSyncRunner;
+class UpdateService;
 
 struct AppContext {
     Platform& platform;
@@ -20,6 +21,8 @@ struct AppContext {
     KeyStore* keyStore = nullptr;
     StripeRelay* stripeRelay = nullptr;
     StripeSyncRunner* stripeSync = nullptr;
+    // The updater facility; null where the build has none.
+    UpdateService* updater = nullptr;
 };
 
 }  // namespace brightfold

@@ -19,5 +19,7 @@ void registerSettingsCommands(CommandTable& table, AppContext& ctx);
 void registerStripeCommands(CommandTable& table, AppContext& ctx);
 // Share card: the dialog's view, the preview, copy and save (src/app/share).
 void registerShareCommands(CommandTable& table, AppContext& ctx);
+// Updates: the update state, its check and install (src/app/update).
+void registerUpdateCommands(CommandTable& table, AppContext& ctx);
 
 }  // namespace brightfold

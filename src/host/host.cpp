@@ -49,6 +49,7 @@ Status Host::start() {
     registerStripeCommands(commands_, *context_);
     registerSettingsCommands(commands_, *context_);
     registerShareCommands(commands_, *context_);
+    registerUpdateCommands(commands_, *context_);
     return {};
 }
 

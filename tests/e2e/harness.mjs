@@ -65,7 +65,8 @@ export function parseUrls(text) {
 /**
  * Starts brightfold-dev. Options: `seed` (a DataDocument object, written as
  * {"data": seed} to brightfold.json before start; or a raw string written as
- * is), `args` (extra command-line arguments), `dataDir` (reuse a folder).
+ * is), `args` (extra command-line arguments), `env` (extra environment
+ * variables), `dataDir` (reuse a folder).
  */
 export async function startApp(t, options = {}) {
   const dataDir = options.dataDir ?? (await mkdtemp(join(tmpdir(), 'brightfold-e2e-')));
@@ -75,7 +76,8 @@ export async function startApp(t, options = {}) {
     await writeFile(join(dataDir, 'brightfold.json'), body);
   }
   const args = ['--data-dir', dataDir, '--port', '0', ...(options.args ?? [])];
-  const child = spawn(devBinary(), args, { stdio: ['ignore', 'pipe', 'pipe'] });
+  const env = options.env ? { ...process.env, ...options.env } : process.env;
+  const child = spawn(devBinary(), args, { stdio: ['ignore', 'pipe', 'pipe'], env });
   let output = '';
   let exitInfo = null;
   const exited = new Promise((resolve) => {

@@ -23,11 +23,14 @@ export async function eventually(check, { timeout = 5000, interval = 50, message
 
 /**
  * Starts brightfold-dev and a browser. Options: `document` (the whole stored
- * file, {"data": ...}), `clock` (a fixed time in ms), `viewport`.
+ * file, {"data": ...}), `clock` (a fixed time in ms), `viewport`, and
+ * `args` / `env` for brightfold-dev.
  */
 export async function openApp(options = {}) {
   const app = await startApp(null, {
     seed: options.document === undefined ? undefined : JSON.stringify(options.document),
+    args: options.args,
+    env: options.env,
   });
   const browser = await launchBrowser(null);
   const viewport = options.viewport ?? { width: 1100, height: 900 };

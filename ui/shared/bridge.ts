@@ -17,13 +17,15 @@ export type BrightfoldEvent =
   | 'brightfold://data-changed'
   | 'brightfold://add-income'
   | 'brightfold://add-payment'
-  | 'brightfold://share';
+  | 'brightfold://share'
+  | 'brightfold://update-changed';
 
 export const KNOWN_EVENTS: readonly BrightfoldEvent[] = [
   'brightfold://data-changed',
   'brightfold://add-income',
   'brightfold://add-payment',
   'brightfold://share',
+  'brightfold://update-changed',
 ];
 
 export type Args = Record<string, unknown>;

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "app/actions/export_actions.hpp"
-#include "app/app_info.hpp"
 #include "core/format.hpp"
 
 namespace brightfold {
@@ -39,15 +38,6 @@ std::vector<SwitchRow> switchRows(const SettingsRecord& w) {
     };
 }
 
-UpdatesRow updatesRow() {
-    UpdatesRow row;
-    row.title = "Updates";
-    row.status = std::string("Version ") + kAppVersion;
-    row.statusTone = "muted";
-    row.button = "Check for updates";
-    row.buttonDisabled = true;
-    return row;
-}
 
 }  // namespace
 
@@ -124,7 +114,6 @@ SettingsView settingsView(const DataDocument& doc, const SettingsRecord& working
         v.exports.push_back({std::string(k.kind), std::string(k.title), std::string(k.hint), "Export\xE2\x80\xA6", "Saved"});
     v.dataFile = {"Data file", "Where everything is stored", "Show in Files"};
 
-    v.updates = updatesRow();
 
     v.reset.title = "Reset chart history";
     v.reset.hint = "Clears the MRR chart and recent activity. Income, payments, and goals are kept.";

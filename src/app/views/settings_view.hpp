@@ -1,6 +1,6 @@
 // The settings view: every text of the form, the menu-bar preview chips for
-// the working copies, the Stripe section, the data rows, the updates row and
-// the reset row. The page holds the working copies (a SettingsRecord) and
+// the working copies, the Stripe section, the data rows and the reset row (the
+// updates row follows the update state, src/app/update). The page holds the working copies (a SettingsRecord) and
 // sends them with every request; nothing here reads them from the document
 // except settingsWorkingCopies, which takes them when the view opens.
 #pragma once
@@ -57,17 +57,6 @@ struct ActionRow {
 };
 BF_CONTRACT(ActionRow, title, hint, button)
 
-// The updates row: the version line and its button. Until updates are
-// checked from here the button stays disabled.
-struct UpdatesRow {
-    std::string title;       // "Updates"
-    std::string status;      // "Version 1.0.7"
-    std::string statusTone;  // ts: 'muted' | 'error'
-    std::string button;      // "Check for updates"
-    bool buttonDisabled = true;
-};
-BF_CONTRACT(UpdatesRow, title, status, statusTone, button, buttonDisabled)
-
 struct ResetRow {
     std::string title;
     std::string hint;
@@ -117,13 +106,12 @@ struct SettingsView {
     std::string dataLegend;  // "Data"
     std::vector<ExportRow> exports;
     ActionRow dataFile;
-    UpdatesRow updates;
     ResetRow reset;
     std::string cancelButton;
     std::string saveButton;
 };
 BF_CONTRACT(SettingsView, title, stripe, displayLegend, displays, appearanceLegend, themes, currencyLabel, currencies,
-            switches, dataLegend, exports, dataFile, updates, reset, cancelButton, saveButton)
+            switches, dataLegend, exports, dataFile, reset, cancelButton, saveButton)
 
 // The `settings_view` argument: the working copies.
 struct SettingsViewArgs {

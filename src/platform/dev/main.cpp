@@ -2,6 +2,7 @@
 // 127.0.0.1 so that a browser (and the end-to-end tests) can drive it.
 //
 //   brightfold-dev --data-dir DIR [--port N] [--stripe-api URL]
+//                  [--update-endpoint URL] [--update-key BASE64]
 #include <signal.h>
 
 #include <cstdio>
@@ -15,8 +16,10 @@
 #include "dev_server.hpp"
 #include "dispatch_loop.hpp"
 #include "event_hub.hpp"
+#include "app/app_info.hpp"
 #include "host/host.hpp"
 #include "recording_platform.hpp"
+#include "update/updater.hpp"
 #ifdef BRIGHTFOLD_HAVE_STRIPE
 #include "app/stripe_sync.hpp"
 #include "stripe/adapters.hpp"
@@ -28,9 +31,12 @@ struct Options {
     std::string dataDir;
     int port = 0;
     std::optional<std::string> stripeApi;  // base address of a (fake) Stripe API
+    std::optional<std::string> updateEndpoint;  // a (test) update manifest
+    std::optional<std::string> updateKey;       // its signing key
 };
 
-const char* kUsage = "usage: brightfold-dev --data-dir DIR [--port N] [--stripe-api URL]\n";
+const char* kUsage =
+    "usage: brightfold-dev --data-dir DIR [--port N] [--stripe-api URL] [--update-endpoint URL] [--update-key BASE64]\n";
 
 std::optional<Options> parseOptions(int argc, char** argv) {
     Options o;
@@ -58,6 +64,10 @@ std::optional<Options> parseOptions(int argc, char** argv) {
             auto v = value();
             if (!v) return std::nullopt;
             o.stripeApi = *v;
+        } else if (arg == "--update-endpoint" || arg == "--update-key") {
+            auto v = value();
+            if (!v) return std::nullopt;
+            (arg == "--update-endpoint" ? o.updateEndpoint : o.updateKey) = *v;
         } else {
             return std::nullopt;
         }
@@ -121,6 +131,25 @@ int main(int argc, char** argv) {
     host.context().stripeSync = stripeSync.get();
 #endif
     // ---- end of Stripe sync runner ----
+
+    // With --update-endpoint, the real updater (per-user installation under
+    // $XDG_DATA_HOME) with the restart recorded instead of performed. Without
+    // it there is no updater, so the dev transport never reaches the network
+    // for updates and a check ends in the error status.
+    std::unique_ptr<UpdateService> updater;
+    if (options->updateEndpoint) {
+        update::UpdaterConfig updates;
+        updates.endpoint = *options->updateEndpoint;
+        updates.publicKey = options->updateKey.value_or(update::builtInPublicKey());
+        updates.currentVersion = kAppVersion;
+        updates.installRoot = update::defaultInstallRoot();
+        updates.restart = [&platform]() -> Status {
+            platform.recordRestart();
+            return {};
+        };
+        updater = update::makeUpdater(std::move(updates));
+        host.context().updater = updater.get();
+    }
 
     platform.onFocusGained = [&host](WindowId id) {
         if (id == WindowId::main) host.onMainFocused();

@@ -295,6 +295,7 @@ Json RecordingPlatform::state() const {
         {"revealedFiles", revealedFiles_},
         {"events", eventLog_},
         {"quitStatus", quitStatus_ ? Json(*quitStatus_) : Json(nullptr)},
+        {"restartRequests", restartRequests_},
         {"clock",
          {{"now", self->now()}, {"monotonic", self->monotonicMs()}, {"fixed", fixedNow_.has_value()},
           {"fixedMonotonic", fixedMonotonic_.has_value()}}},

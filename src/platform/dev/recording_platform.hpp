@@ -80,6 +80,8 @@ public:
 
     // --- Debug surface
     Json state() const;
+    // The updater asked to start the installed version and end this one.
+    void recordRestart() { ++restartRequests_; }
     // Applies the settable parts of a JSON object (see docs/dev-transport.md);
     // an error text for a malformed value, with nothing applied.
     Status configure(const Json& settings);
@@ -126,6 +128,7 @@ private:
     std::vector<std::string> revealedFiles_;
     std::vector<std::string> eventLog_;
     std::optional<int> quitStatus_;
+    int restartRequests_ = 0;
     std::optional<TimeMs> fixedNow_;
     std::optional<double> fixedMonotonic_;
     std::vector<std::function<void()>> timers_;

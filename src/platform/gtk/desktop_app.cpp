@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,7 +16,11 @@
 #include "app/stripe_sync.hpp"
 #include "host/host.hpp"
 #include "platform/gtk/gtk_platform.hpp"
+#include "platform/gtk/packagekit.hpp"
 #include "platform/gtk/test_control.hpp"
+#include "update/install.hpp"
+#include "update/relaunch.hpp"
+#include "update/updater.hpp"
 
 #ifdef BRIGHTFOLD_HAVE_STRIPE
 #include "stripe/adapters.hpp"
@@ -54,6 +59,7 @@ struct App {
     std::unique_ptr<StripeRelay> relay;
     std::unique_ptr<StripeSyncRunner> sync;
 #endif
+    std::unique_ptr<UpdateService> updater;
     std::unique_ptr<Host> host;
     std::unique_ptr<TestControl> testControl;
     bool firstActivation = true;
@@ -114,6 +120,29 @@ void onTrayHostChanged(App* app, bool shown) {
         app);
 }
 
+// The updater: a per-user installation is updated in place; a system-wide
+// one (the .deb under /usr) hands the verified package to PackageKit. The
+// restart starts the installed program and ends this process.
+std::unique_ptr<UpdateService> makeDesktopUpdater(App& app) {
+    std::error_code ec;
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe", ec).string();
+    update::UpdaterConfig config;
+    config.endpoint = update::builtInEndpoint();
+    config.publicKey = update::builtInPublicKey();
+    config.currentVersion = kAppVersion;
+    config.installRoot = update::defaultInstallRoot();
+    config.systemInstall = !self.empty() && update::isSystemInstall(self);
+    if (config.systemInstall) config.installSystemPackage = &installWithPackageKit;
+    const std::string next =
+        config.systemInstall ? self : config.installRoot + "/current/" + update::kInstalledExecutable;
+    config.restart = [&app, next]() -> Status {
+        if (Status started = update::launchReplacement(next); !started) return started;
+        app.platform->quit(0);
+        return {};
+    };
+    return update::makeUpdater(std::move(config));
+}
+
 void onStartup(GApplication* application, gpointer data) {
     auto* app = static_cast<App*>(data);
     // Nothing but the tray item keeps the process alive while both windows
@@ -160,6 +189,8 @@ void onStartup(GApplication* application, gpointer data) {
     app->sync = makeStripeSyncRunner(app->host->context());
     app->host->context().stripeSync = app->sync.get();
 #endif
+    app->updater = makeDesktopUpdater(*app);
+    app->host->context().updater = app->updater.get();
     if (Status started = app->host->start(); !started) {
         std::fprintf(stderr, "brightfold: start-up failed: %s\n", started.error().c_str());
         app->startupStatus = 1;
@@ -202,6 +233,7 @@ void onShutdown(GApplication*, gpointer data) {
     if (app->platform) app->exitStatus = app->platform->exitStatus();
     app->testControl.reset();
     app->host.reset();
+    app->updater.reset();
 #ifdef BRIGHTFOLD_HAVE_STRIPE
     app->sync.reset();
     app->relay.reset();
@@ -216,6 +248,10 @@ int run(int argc, char** argv) {
     // X11 first: global shortcuts and window placement work there; Wayland
     // is the fallback.
     gdk_set_allowed_backends("x11,wayland");
+
+    // Started by an update: let the old process end before claiming the
+    // single-instance name, so this one is not handed over to it.
+    update::waitForReplacedProcess();
 
     App app;
     std::vector<char*> args(argv, argv + argc);

@@ -14,6 +14,8 @@
 #include "app/app_info.hpp"
 #include "platform/gtk/gobject_ptr.hpp"
 #include "platform/gtk/gtk_platform.hpp"
+#include "update/install.hpp"
+#include "update/updater.hpp"
 
 namespace brightfold::gtk {
 
@@ -29,7 +31,10 @@ std::string autostartPath() {
 std::string execLine() {
     std::error_code ec;
     std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
-    std::string path = ec ? std::string("brightfold") : self.string();
+    // A per-user installation is started through its `current` link, which
+    // stays the same across updates.
+    std::string path = ec ? std::string("brightfold")
+                          : update::stableExecutable(update::defaultInstallRoot(), self.string());
     std::string quoted = "\"";
     for (char c : path) {
         if (c == '"' || c == '`' || c == '$' || c == '\\') quoted += '\\';

@@ -79,8 +79,6 @@ TEST(SettingsView, SwitchesThemesAndRowsShowTheWorkingCopies) {
     ASSERT_EQ(v.exports.size(), exportKinds().size());
     EXPECT_EQ(v.exports[0].title, "Back up everything");
     EXPECT_EQ(v.dataFile.button, "Show in Files");
-    EXPECT_EQ(v.updates.status, "Version 1.0.7");
-    EXPECT_TRUE(v.updates.buttonDisabled);
     EXPECT_TRUE(v.reset.disabled);  // no history
     doc.history.push_back({"2025-06-01T00:00:00.000Z", 10, "x"});
     EXPECT_FALSE(settingsView(doc, working, noon(2025, 6, 15)).reset.disabled);

@@ -51,14 +51,6 @@ export interface ActionRow {
   button: string;
 }
 
-export interface UpdatesRow {
-  title: string;
-  status: string;
-  statusTone: 'muted' | 'error';
-  button: string;
-  buttonDisabled: boolean;
-}
-
 export interface ResetRow {
   title: string;
   hint: string;
@@ -103,7 +95,6 @@ export interface SettingsView {
   dataLegend: string;
   exports: ExportRow[];
   dataFile: ActionRow;
-  updates: UpdatesRow;
   reset: ResetRow;
   cancelButton: string;
   saveButton: string;

@@ -1,0 +1,31 @@
+// The update commands: the view of the update state, a check and an
+// install. Check and install return the view at once; the outcome arrives
+// later with brightfold://update-changed.
+#include <memory>
+
+#include "app/app_info.hpp"
+#include "app/commands.hpp"
+#include "app/context.hpp"
+#include "app/modules.hpp"
+#include "app/update/update_state.hpp"
+#include "app/update/update_view.hpp"
+
+namespace brightfold {
+
+void registerUpdateCommands(CommandTable& table, AppContext& ctx) {
+    std::shared_ptr<UpdateState> state = UpdateState::create(ctx.platform, ctx.updater);
+    auto view = [state] {
+        return Json(updateView(state->status(), state->version(), kAppVersion, state->lastError()));
+    };
+    table.addSync("update_view", [view](const Json&) -> Result<Json> { return view(); });
+    table.addSync("update_check", [state, view](const Json&) -> Result<Json> {
+        state->check();
+        return view();
+    });
+    table.addSync("update_install", [state, view](const Json&) -> Result<Json> {
+        state->install();
+        return view();
+    });
+}
+
+}  // namespace brightfold

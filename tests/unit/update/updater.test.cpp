@@ -1,0 +1,207 @@
+// The updater against a local HTTP server on 127.0.0.1 serving a signed
+// manifest and packages: the whole check, download, verify and install path.
+#include "update/updater.hpp"
+
+#include <httplib.h>
+
+#include <atomic>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <set>
+#include <thread>
+
+#include "core/json.hpp"
+#include "update/install.hpp"
+#include "update/manifest.hpp"
+#include "update_fixture.hpp"
+
+namespace fs = std::filesystem;
+
+namespace brightfold::update {
+namespace {
+
+using testing::base64;
+using testing::readFile;
+
+class UpdateServer {
+public:
+    UpdateServer() {
+        server_.Get(R"(/(.*))", [this](const httplib::Request& req, httplib::Response& res) {
+            std::lock_guard lock(mutex_);
+            auto it = files_.find(req.matches[1]);
+            if (it == files_.end()) {
+                res.status = 404;
+                return;
+            }
+            if (cutOff_.count(it->first)) {
+                // Announce the whole body, send half of it, then drop the line.
+                auto body = std::make_shared<std::string>(it->second);
+                res.set_content_provider(body->size(), "application/octet-stream",
+                                         [body](size_t offset, size_t, httplib::DataSink& sink) {
+                                             if (offset >= body->size() / 2) return false;
+                                             sink.write(body->data(), body->size() / 2);
+                                             return true;
+                                         });
+                return;
+            }
+            res.set_content(it->second, "application/octet-stream");
+        });
+        port_ = server_.bind_to_any_port("127.0.0.1");
+        thread_ = std::thread([this] { server_.listen_after_bind(); });
+        // The socket is bound and listening already; requests queue until accepted.
+    }
+    ~UpdateServer() {
+        server_.stop();
+        thread_.join();
+    }
+    void put(const std::string& name, std::string body, bool cutOff = false) {
+        std::lock_guard lock(mutex_);
+        files_[name] = std::move(body);
+        if (cutOff) {
+            cutOff_.insert(name);
+        } else {
+            cutOff_.erase(name);
+        }
+    }
+    std::string url(const std::string& name) const {
+        return "http://127.0.0.1:" + std::to_string(port_) + "/" + name;
+    }
+
+private:
+    httplib::Server server_;
+    int port_ = 0;
+    std::thread thread_;
+    std::mutex mutex_;
+    std::map<std::string, std::string> files_;
+    std::set<std::string> cutOff_;
+};
+
+class UpdaterTest : public testing::Scratch {
+protected:
+    void SetUp() override {
+        Scratch::SetUp();
+        key = makeKey("release");
+        fs::create_directories(path("tmp"));
+        // The running version 1.0.7, installed per user.
+        makeAppTarball(path("old.tar.gz"), "1.0.7");
+        ASSERT_TRUE(installArchive(path("old.tar.gz"), root(), "1.0.7"));
+    }
+    std::string root() const { return path("app"); }
+
+    // Publishes `version` with a package whose signature is made by `signer`.
+    void publish(const std::string& version, const std::string& signer = "release",
+                 bool cutOff = false, const std::string& packageFile = "") {
+        const std::string package =
+            packageFile.empty() ? path("pkg-" + version + ".tar.gz") : packageFile;
+        if (packageFile.empty()) makeAppTarball(package, version);
+        const std::string signature = sign(package, signer);
+        server.put("pkg.tar.gz", readFile(package), cutOff);
+        Json manifest = {
+            {"version", version},
+            {"notes", "notes"},
+            {"pub_date", "2026-12-01T10:00:00Z"},
+            {"platforms",
+             {{currentTarget(),
+               {{"url", server.url("pkg.tar.gz")}, {"signature", base64(signature)}}}}}};
+        server.put("latest.json", manifest.dump());
+    }
+
+    std::unique_ptr<UpdateService> updater(std::string publicKey) {
+        UpdaterConfig c;
+        c.endpoint = server.url("latest.json");
+        c.publicKey = std::move(publicKey);
+        c.currentVersion = "1.0.7";
+        c.installRoot = root();
+        c.tempParent = path("tmp");
+        return makeUpdater(std::move(c));
+    }
+    std::string current() { return installedVersion(root()).valueOr(""); }
+    bool tempEmpty() { return fs::is_empty(path("tmp")); }
+
+    UpdateServer server;
+    std::string key;
+};
+
+TEST_F(UpdaterTest, OffersAndInstallsANewerVersion) {
+    publish("1.2.0");
+    auto u = updater(key);
+    auto offer = u->check();
+    ASSERT_TRUE(offer) << offer.error();
+    ASSERT_TRUE(offer.value());
+    EXPECT_EQ(offer.value()->version, "1.2.0");
+    Status installed = u->install(*offer.value());
+    ASSERT_TRUE(installed) << installed.error();
+    EXPECT_EQ(current(), "1.2.0");
+    EXPECT_EQ(readFile(root() + "/current/share/brightfold/VERSION"), "1.2.0");
+    EXPECT_TRUE(fs::exists(root() + "/versions/1.0.7/bin/brightfold"));
+    EXPECT_TRUE(tempEmpty());
+}
+
+TEST_F(UpdaterTest, OffersNothingForTheSameOrALowerVersion) {
+    for (const char* v : {"1.0.7", "1.0.6", "0.9.0"}) {
+        publish(v);
+        auto offer = updater(key)->check();
+        ASSERT_TRUE(offer) << offer.error();
+        EXPECT_FALSE(offer.value()) << v;
+    }
+}
+
+TEST_F(UpdaterTest, RefusedInstallsLeaveTheRunningVersion) {
+    makeKey("intruder");
+    makeTarball(path("escape.tar.gz"),
+                {{"bin/brightfold", "exe", "#!/bin/sh\n"}, {"../escaped", "file", "x"}});
+    struct Case {
+        const char* name;
+        std::function<void()> publishIt;
+        std::string key;
+    } cases[] = {
+        {"signed with another key", [&] { publish("1.2.0", "intruder"); }, key},
+        {"cut off mid-way", [&] { publish("1.2.0", "release", true); }, key},
+        {"writes outside its folder",
+         [&] { publish("1.2.0", "release", false, path("escape.tar.gz")); }, key},
+        {"no key in this build", [&] { publish("1.2.0"); }, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.publishIt();
+        auto u = updater(c.key);
+        auto offer = u->check();
+        ASSERT_TRUE(offer && offer.value());
+        EXPECT_FALSE(u->install(*offer.value()));
+        EXPECT_EQ(current(), "1.0.7");
+        EXPECT_FALSE(fs::exists(root() + "/versions/1.2.0"));
+        EXPECT_FALSE(fs::exists(path("escaped")));
+        EXPECT_TRUE(tempEmpty());
+    }
+    // A tampered package: signed, then changed on the server.
+    publish("1.2.0");
+    std::string body = readFile(path("pkg-1.2.0.tar.gz"));
+    body[body.size() / 2] ^= 0x20;
+    server.put("pkg.tar.gz", body);
+    auto u = updater(key);
+    auto offer = u->check();
+    ASSERT_TRUE(offer && offer.value());
+    Status refused = u->install(*offer.value());
+    EXPECT_FALSE(refused);
+    EXPECT_NE(refused.error().find("signature"), std::string::npos) << refused.error();
+    EXPECT_EQ(current(), "1.0.7");
+}
+
+TEST_F(UpdaterTest, CheckFailuresAreErrors) {
+    server.put("latest.json", "{\"version\": ");
+    EXPECT_FALSE(updater(key)->check());
+    server.put("latest.json", R"({"version": "1.2.0", "platforms": {"windows-x86_64": {}}})");
+    EXPECT_FALSE(updater(key)->check());
+    UpdaterConfig c;
+    c.currentVersion = "1.0.7";
+    c.endpoint = server.url("missing.json");  // 404
+    EXPECT_FALSE(makeUpdater(c)->check());
+    c.endpoint = "http://127.0.0.1:1/latest.json";  // nothing listens
+    EXPECT_FALSE(makeUpdater(c)->check());
+    c.endpoint = "http://example.com/latest.json";  // not https
+    EXPECT_FALSE(makeUpdater(c)->check());
+}
+
+}  // namespace
+}  // namespace brightfold::update

@@ -19,5 +19,7 @@ void registerSettingsCommands(CommandTable& table, AppContext& ctx);
 void registerStripeCommands(CommandTable& table, AppContext& ctx);
 // Share card: the dialog's view, the preview, copy and save (src/app/share).
 void registerShareCommands(CommandTable& table, AppContext& ctx);
+// CSV import: open, preview and import a bank or processor export (src/app/import).
+void registerImportCommands(CommandTable& table, AppContext& ctx);
 
 }  // namespace brightfold

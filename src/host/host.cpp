@@ -48,6 +48,7 @@ Status Host::start() {
     registerStripeCommands(commands_, *context_);
     registerSettingsCommands(commands_, *context_);
     registerShareCommands(commands_, *context_);
+    registerImportCommands(commands_, *context_);
     return {};
 }
 

@@ -64,7 +64,7 @@ void registerImportCommands(CommandTable& table, AppContext& ctx) {
     table.add("import_open", [&ctx, state](const Json&, CommandReply reply) {
         FileDialogOptions dialog{"Import payments", "", {{"CSV", {"csv", "tsv", "txt"}}}};
         std::optional<std::string> path = ctx.platform.openFileDialog(dialog);
-        if (!path || path->empty()) return reply(Json(ImportOpened{"cancelled", 0, std::nullopt}));
+        if (!path || path->empty()) return reply(Json(ImportOpened{"cancelled", 0, std::nullopt, std::nullopt}));
         // A new file replaces the one open before.
         state->session = 0;
         state->file.reset();
@@ -75,14 +75,14 @@ void registerImportCommands(CommandTable& table, AppContext& ctx) {
                 return [weak, reply, opened] {
                     auto state = weak.lock();
                     if (!state) return;
-                    if (!*opened) return reply(Json(ImportOpened{"failed", 0, importFailureView(opened->error())}));
+                    if (!*opened) return reply(Json(ImportOpened{"failed", 0, std::nullopt, importFailureView(opened->error())}));
                     state->file = std::make_shared<const ImportFile>(std::move(*opened).value());
                     state->session = ++state->lastSession;
-                    reply(Json(ImportOpened{"opened", state->session, std::nullopt}));
+                    reply(Json(ImportOpened{"opened", state->session, initialImportChoices(*state->file), std::nullopt}));
                 };
             },
             [reply] {
-                reply(Json(ImportOpened{"failed", 0, importFailureView("Couldn't read the file: not enough memory.")}));
+                reply(Json(ImportOpened{"failed", 0, std::nullopt, importFailureView("Couldn't read the file: not enough memory.")}));
             });
     });
 

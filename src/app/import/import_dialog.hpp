@@ -96,9 +96,10 @@ ImportFailureView importFailureView(const std::string& message);
 struct ImportOpened {
     std::string status;  // ts: 'opened' | 'cancelled' | 'failed'
     int session = 0;
+    std::optional<ImportChoices> choices;  // the guess the dialog starts from
     std::optional<ImportFailureView> failure;
 };
-BF_CONTRACT(ImportOpened, status, session, failure)
+BF_CONTRACT(ImportOpened, status, session, choices, failure)
 
 // The sources offered, for the view: "No source", then the incomes by name.
 struct ImportSource {

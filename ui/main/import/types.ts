@@ -68,6 +68,7 @@ export interface ImportFailureView {
 export interface ImportOpened {
   status: 'opened' | 'cancelled' | 'failed';
   session: number;
+  choices: ImportChoices | null;
   failure: ImportFailureView | null;
 }
 

@@ -1,7 +1,8 @@
 // The CSV import as a person uses it: pick a bank export in the open dialog
 // (answered by the debug surface), adjust the columns, tag an income, import;
 // the same file again imports nothing by default; cancelling imports nothing;
-// a file that is no CSV says why.
+// a file that is no CSV says why. BRIGHTFOLD_SCREENSHOTS=1 writes the dialog's
+// picture to docs/screenshots/.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { writeFile } from 'node:fs/promises';
@@ -65,6 +66,11 @@ test('a European bank export: columns changed, tagged with an income, imported e
   const preview = d.getByTestId('import-preview');
   assert.match(await preview.textContent(), /Apr 3, 2025\s*Überweisung Kunde Müller\s*€1,234.56/);
   assert.match(await d.getByTestId('import-skipped').textContent(), /Row 5\s*Refund or zero amount “-4,90”/);
+  // The dialog's picture for the docs, only when BRIGHTFOLD_SCREENSHOTS=1.
+  if (process.env.BRIGHTFOLD_SCREENSHOTS === '1') {
+    await page.waitForTimeout(300);
+    await d.screenshot({ path: join(here, '../../docs/screenshots/main-import-dialog.png'), animations: 'disabled' });
+  }
 
   // The header row read as data is one more skipped row; the names become numbers.
   await d.getByLabel('First row is a header').uncheck();
@@ -130,18 +136,7 @@ test('a file that is no CSV says why and imports nothing', async () => {
   const d = dialog(page, TITLE);
   await d.getByRole('alert').waitFor();
   assert.match(await d.getByRole('alert').textContent(), /isn't text/);
-  await d.getByRole('button', { name: 'Close', exact: true }).click();
+  await d.getByTestId('import-dialog').getByRole('button', { name: 'Close', exact: true }).click();
   await d.waitFor({ state: 'detached' });
   assert.deepEqual(await app.readDocument(), before);
-});
-
-// The dialog on a European bank export; written to docs/screenshots/ only
-// when BRIGHTFOLD_SCREENSHOTS=1.
-test('import dialog picture', async () => {
-  const d = await openImport(join(fixtures, 'eu_bank_1252.csv'));
-  await d.getByLabel('Import the 3 payments already imported').waitFor();
-  await new Promise((r) => setTimeout(r, 300));
-  if (process.env.BRIGHTFOLD_SCREENSHOTS === '1')
-    await d.screenshot({ path: join(here, '../../docs/screenshots/main-import-dialog.png'), animations: 'disabled' });
-  await d.getByRole('button', { name: 'Cancel', exact: true }).click();
 });

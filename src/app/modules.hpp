@@ -21,5 +21,7 @@ void registerStripeCommands(CommandTable& table, AppContext& ctx);
 void registerShareCommands(CommandTable& table, AppContext& ctx);
 // Updates: the update state, its check and install (src/app/update).
 void registerUpdateCommands(CommandTable& table, AppContext& ctx);
+// CSV import: open, preview and import a bank or processor export (src/app/import).
+void registerImportCommands(CommandTable& table, AppContext& ctx);
 
 }  // namespace brightfold

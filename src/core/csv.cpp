@@ -107,7 +107,7 @@ std::string incomesCsv(const DataDocument& doc, TimeMs now) {
 
 // ---- Reading -------------------------------------------------------------
 
-std::vector<CsvRow> parseCsv(std::string_view text) {
+std::vector<CsvRow> parseCsv(std::string_view text, char separator) {
     constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";
     if (text.substr(0, byteOrderMark.size()) == byteOrderMark) text.remove_prefix(byteOrderMark.size());
     // Fields must be valid UTF-8 to be stored and shown; the replacement keeps
@@ -156,7 +156,7 @@ std::vector<CsvRow> parseCsv(std::string_view text) {
         std::size_t j = i;
         while (j < n) {
             const char c = text[j];
-            if (c == '"' || c == ',' || c == '\n' || c == '\r') break;
+            if (c == '"' || c == separator || c == '\n' || c == '\r') break;
             ++j;
         }
         field.append(text.substr(i, j - i));
@@ -165,7 +165,7 @@ std::vector<CsvRow> parseCsv(std::string_view text) {
         i = j + 1;
         if (c == '"') {
             inQuotes = true;
-        } else if (c == ',') {
+        } else if (c == separator) {
             endField();
         } else {
             endRow();

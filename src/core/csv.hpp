@@ -37,8 +37,9 @@ std::string incomesCsv(const DataDocument& doc, TimeMs now);
 // line breaks; CR LF, LF and CR end rows; rows whose fields are all blank are
 // dropped; fields are not trimmed. Any input gives a result: a leading UTF-8
 // byte-order mark is skipped, ill-formed UTF-8 bytes become U+FFFD, and an
-// unclosed quote runs to the end of the text.
-std::vector<CsvRow> parseCsv(std::string_view text);
+// unclosed quote runs to the end of the text. `separator` splits fields
+// (",", or ";" and "\t" as detected by detectCsvSeparator).
+std::vector<CsvRow> parseCsv(std::string_view text, char separator = ',');
 
 // An amount as written in a CSV field: "$1,234.56", "1.234,56 €", "(45.00)",
 // "USD 1 200". NaN when the field holds no number.

@@ -50,6 +50,7 @@ Status Host::start() {
     registerSettingsCommands(commands_, *context_);
     registerShareCommands(commands_, *context_);
     registerUpdateCommands(commands_, *context_);
+    registerImportCommands(commands_, *context_);
     return {};
 }
 

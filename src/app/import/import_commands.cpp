@@ -1,0 +1,149 @@
+// The import dialog's commands. The file is chosen in the platform's open
+// dialog and read here (never a path from the page), opened and re-read on
+// the background worker, and only the finished view model or import comes
+// back to the main loop, where the document is changed and saved.
+//
+//   import_open          open dialog, read and parse: {status, session, failure}
+//   import_dialog_view   {session, choices?} → the view model
+//   import_commit        {session, choices}  → {imported, note}
+//   import_close         {session}: the file is let go
+#include <memory>
+
+#include "app/background.hpp"
+#include "app/commands.hpp"
+#include "app/context.hpp"
+#include "app/import/import_actions.hpp"
+#include "app/import/import_dialog.hpp"
+#include "app/modules.hpp"
+#include "app/platform.hpp"
+#include "app/store.hpp"
+#include "app/views/main_common.hpp"
+
+namespace brightfold {
+
+namespace {
+
+// The one file open in the dialog. Lives on the main loop.
+struct ImportState {
+    explicit ImportState(Platform& platform) : worker(platform) {}
+    int lastSession = 0;
+    int session = 0;  // 0: none open
+    std::shared_ptr<const ImportFile> file;
+    BackgroundWorker worker;
+};
+
+Result<std::shared_ptr<const ImportFile>> sessionFile(const ImportState& state, const Json& args) {
+    auto it = args.find("session");
+    if (it == args.end() || !it->is_number_integer()) return fail("missing required argument `session`");
+    if (state.session == 0 || it->get<int>() != state.session || !state.file)
+        return fail("This import is no longer open.");
+    return state.file;
+}
+
+Result<ImportChoices> choicesArg(const Json& args, const ImportFile& file) {
+    auto it = args.find("choices");
+    if (it == args.end() || it->is_null()) return initialImportChoices(file);
+    try {
+        return it->get<ImportChoices>();
+    } catch (const Json::exception&) {
+        return fail("invalid argument `choices`: expected the import choices");
+    }
+}
+
+std::vector<ImportSource> sourcesOf(const DataDocument& doc) {
+    std::vector<ImportSource> out;
+    for (const Income* income : incomesByName(doc)) out.push_back({income->id, income->name});
+    return out;
+}
+
+}  // namespace
+
+void registerImportCommands(CommandTable& table, AppContext& ctx) {
+    auto state = std::make_shared<ImportState>(ctx.platform);
+
+    table.add("import_open", [&ctx, state](const Json&, CommandReply reply) {
+        FileDialogOptions dialog{"Import payments", "", {{"CSV", {"csv", "tsv", "txt"}}}};
+        std::optional<std::string> path = ctx.platform.openFileDialog(dialog);
+        if (!path || path->empty()) return reply(Json(ImportOpened{"cancelled", 0, std::nullopt, std::nullopt}));
+        // A new file replaces the one open before.
+        state->session = 0;
+        state->file.reset();
+        state->worker.submit(
+            "",
+            [weak = std::weak_ptr(state), reply, p = *path]() -> BackgroundWorker::MainTask {
+                auto opened = std::make_shared<Result<ImportFile>>(openImportFile(p));
+                return [weak, reply, opened] {
+                    auto state = weak.lock();
+                    if (!state) return;
+                    if (!*opened) return reply(Json(ImportOpened{"failed", 0, std::nullopt, importFailureView(opened->error())}));
+                    state->file = std::make_shared<const ImportFile>(std::move(*opened).value());
+                    state->session = ++state->lastSession;
+                    reply(Json(ImportOpened{"opened", state->session, initialImportChoices(*state->file), std::nullopt}));
+                };
+            },
+            [reply] {
+                reply(Json(ImportOpened{"failed", 0, std::nullopt, importFailureView("Couldn't read the file: not enough memory.")}));
+            });
+    });
+
+    // Computed on the worker; a newer request replaces one still waiting.
+    table.add("import_dialog_view", [&ctx, state](const Json& args, CommandReply reply) {
+        auto file = sessionFile(*state, args);
+        if (!file) return reply(fail(file.error()));
+        auto choices = choicesArg(args, *file.value());
+        if (!choices) return reply(fail(choices.error()));
+        const DataDocument& doc = ctx.store.doc();
+        auto existing = std::make_shared<std::unordered_set<std::string>>(paymentKeys(doc));
+        state->worker.submit(
+            "view",
+            [reply, f = file.value(), c = choices.value(), existing, sources = sourcesOf(doc),
+             currency = doc.settings.currency]() -> BackgroundWorker::MainTask {
+                auto view = std::make_shared<Json>(importDialogView(*f, c, *existing, sources, currency));
+                return [reply, view] { reply(std::move(*view)); };
+            },
+            [reply] { reply(fail("superseded")); });
+    });
+
+    table.add("import_commit", [&ctx, state](const Json& args, CommandReply reply) {
+        auto file = sessionFile(*state, args);
+        if (!file) return reply(fail(file.error()));
+        auto choices = choicesArg(args, *file.value());
+        if (!choices) return reply(fail(choices.error()));
+        // The file is spent: a second press imports nothing twice.
+        state->session = 0;
+        state->file.reset();
+        auto existing = std::make_shared<std::unordered_set<std::string>>(paymentKeys(ctx.store.doc()));
+        state->worker.submit(
+            "",
+            [&ctx, reply, f = file.value(), c = choices.value(), existing]() -> BackgroundWorker::MainTask {
+                auto candidates = std::make_shared<std::vector<ImportCandidate>>(importableCandidates(*f, c, *existing));
+                return [&ctx, reply, c, candidates] {
+                    if (!ctx.store.ready()) return reply(fail("The data file is not open, so nothing was imported."));
+                    DataDocument& doc = ctx.store.doc();
+                    if (!c.includeDuplicates) {
+                        // Payments saved while the worker read the file count too.
+                        const auto now = paymentKeys(doc);
+                        std::erase_if(*candidates, [&](const ImportCandidate& x) {
+                            return now.contains(paymentKey(x.date, x.amount, x.note));
+                        });
+                    }
+                    const int n = static_cast<int>(candidates->size());
+                    std::optional<std::string> note = importPayments(doc, *candidates, c.incomeId, ctx.platform.now());
+                    if (!note) return reply(Json(ImportResult{0, std::nullopt}));
+                    if (Status saved = ctx.store.save(note); !saved) return reply(fail(saved.error()));
+                    reply(Json(ImportResult{n, note}));
+                };
+            },
+            [reply] { reply(fail("The import could not be finished.")); });
+    });
+
+    table.addSync("import_close", [state](const Json& args) -> Result<Json> {
+        if (sessionFile(*state, args)) {
+            state->session = 0;
+            state->file.reset();
+        }
+        return Json(nullptr);
+    });
+}
+
+}  // namespace brightfold

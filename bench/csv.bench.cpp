@@ -1,10 +1,22 @@
 // CSV import throughput: parseCsv over a generated 50 MB bank-style export,
-// the same with ill-formed UTF-8 (the repair path), and the field readers and
-// column guess that the import dialog runs on every row.
+// the same with ill-formed UTF-8 (the repair path), the row visitor that keeps
+// nothing, and the field readers and column guess that the import dialog runs
+// on every row.
+//
+// Two extra modes for bench/baselines.py, which times Python's csv module on
+// the same bytes:
+//   bench_csv --write-text=PATH          writes the generated export to PATH
+//   bench_csv --time-file=PATH [--runs=N] times parseCsv and the row visitor
+//                                          on PATH, one JSON line per run
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/csv.hpp"
@@ -84,6 +96,25 @@ void BM_ParseCsv(benchmark::State& state) {
 }
 BENCHMARK(BM_ParseCsv)->Unit(benchmark::kMillisecond);
 
+// The same text read row by row without keeping the rows.
+void BM_VisitCsvRows(benchmark::State& state) {
+    const std::string& text = cleanCsv();
+    std::size_t rows = 0;
+    for (auto _ : state) {
+        rows = 0;
+        std::size_t fields = 0;
+        forEachCsvRow(text, ',', [&](CsvRowView row) {
+            ++rows;
+            fields += row.size();
+        });
+        benchmark::DoNotOptimize(fields);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                            static_cast<std::int64_t>(text.size()));
+    state.counters["rows"] = static_cast<double>(rows);
+}
+BENCHMARK(BM_VisitCsvRows)->Unit(benchmark::kMillisecond);
+
 void BM_ParseCsvIllFormedUtf8(benchmark::State& state) {
     const std::string& text = dirtyCsv();
     for (auto _ : state) {
@@ -133,6 +164,57 @@ void BM_GuessCsvColumns(benchmark::State& state) {
 }
 BENCHMARK(BM_GuessCsvColumns);
 
+double millisecondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+// One JSON line per run: {"run":k,"parse_ms":..,"visit_ms":..,"rows":..}. The
+// first run is the cold one (fresh allocator, pages not yet touched).
+int timeFile(const std::string& path, int runs) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        std::fprintf(stderr, "cannot read %s\n", path.c_str());
+        return 1;
+    }
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (int run = 0; run < runs; ++run) {
+        auto start = std::chrono::steady_clock::now();
+        std::size_t kept = 0;
+        {
+            const std::vector<CsvRow> rows = parseCsv(text);
+            kept = rows.size();
+            benchmark::DoNotOptimize(rows.data());
+        }
+        const double parseMs = millisecondsSince(start);
+        start = std::chrono::steady_clock::now();
+        std::size_t visited = 0;
+        forEachCsvRow(text, ',', [&visited](CsvRowView) { ++visited; });
+        const double visitMs = millisecondsSince(start);
+        std::printf("{\"run\":%d,\"parse_ms\":%.3f,\"visit_ms\":%.3f,\"rows\":%zu,\"visited\":%zu}\n", run,
+                    parseMs, visitMs, kept, visited);
+    }
+    return 0;
+}
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    std::string timePath;
+    int runs = 3;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg.starts_with("--write-text=")) {
+            std::ofstream out(std::string(arg.substr(13)), std::ios::binary);
+            out << cleanCsv();
+            return out ? 0 : 1;
+        }
+        if (arg.starts_with("--time-file=")) timePath = arg.substr(12);
+        if (arg.starts_with("--runs=")) runs = std::stoi(std::string(arg.substr(7)));
+    }
+    if (!timePath.empty()) return timeFile(timePath, runs);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,8 +1,12 @@
-// Revenue engine costs on generated documents of 100, 10,000 and 100,000
+// Revenue engine costs on generated documents of 1,000, 10,000 and 100,000
 // incomes (a third with rate histories). Each benchmark reports its fitted
-// growth (BigO) over the three sizes.
+// growth (BigO) over the three sizes. The baseline is SortRatePeriods: a
+// std::sort of the start times of every rate period of the active incomes,
+// the least any timeline must do. bench/baselines.py engine prints the
+// ratios (repetitions interleaved, medians).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <map>
 
 #include "bench_data.hpp"
@@ -24,6 +28,32 @@ const std::vector<Payment>& paymentsOf(std::size_t n) {
     auto it = cache.find(n);
     if (it == cache.end()) it = cache.emplace(n, makePayments(n, incomesOf(n))).first;
     return it->second;
+}
+
+const std::vector<TimeMs>& periodStartsOf(std::size_t n) {
+    static std::map<std::size_t, std::vector<TimeMs>> cache;
+    auto it = cache.find(n);
+    if (it == cache.end()) {
+        std::vector<TimeMs> starts;
+        for (const Income& income : incomesOf(n)) {
+            if (!income.active) continue;
+            for (const RatePeriod& p : ratePeriods(income)) starts.push_back(p.from);
+        }
+        it = cache.emplace(n, std::move(starts)).first;
+    }
+    return it->second;
+}
+
+void SortRatePeriods(benchmark::State& state) {
+    const auto& starts = periodStartsOf(static_cast<std::size_t>(state.range(0)));
+    std::vector<TimeMs> work;
+    for (auto _ : state) {
+        work = starts;
+        std::sort(work.begin(), work.end());
+        benchmark::DoNotOptimize(work.data());
+    }
+    state.counters["periods"] = static_cast<double>(starts.size());
+    state.SetComplexityN(state.range(0));
 }
 
 void TotalMrr(benchmark::State& state) {
@@ -95,7 +125,8 @@ void GoalProjectionFromIncomes(benchmark::State& state) {
     state.SetComplexityN(state.range(0));
 }
 
-#define SIZES Arg(100)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond)->Complexity()
+#define SIZES Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond)->Complexity()
+BENCHMARK(SortRatePeriods)->SIZES;
 BENCHMARK(TotalMrr)->SIZES;
 BENCHMARK(MrrTimeline)->SIZES;
 BENCHMARK(MrrTimelineSampled)->SIZES;

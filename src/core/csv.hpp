@@ -4,6 +4,7 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,13 +34,56 @@ std::string incomesCsv(const DataDocument& doc, TimeMs now);
 
 // ---- Reading -------------------------------------------------------------
 
-// The rows of a CSV text. Quoted fields may hold commas, doubled quotes and
-// line breaks; CR LF, LF and CR end rows; rows whose fields are all blank are
-// dropped; fields are not trimmed. Any input gives a result: a leading UTF-8
-// byte-order mark is skipped, ill-formed UTF-8 bytes become U+FFFD, and an
-// unclosed quote runs to the end of the text. `separator` splits fields
-// (",", or ";" and "\t" as detected by detectCsvSeparator).
+// The rows of a CSV text. Quoted fields may hold separators, doubled quotes
+// and line breaks; CR LF, LF and CR end rows; rows whose fields are all blank
+// are dropped; fields are not trimmed. Any input gives a result: a leading
+// UTF-8 byte-order mark is skipped, ill-formed UTF-8 bytes become U+FFFD, and
+// an unclosed quote runs to the end of the text. The separator is an ASCII
+// character other than a double quote or a line break (any other gives ",").
 std::vector<CsvRow> parseCsv(std::string_view text, char separator = ',');
+
+// The fields of one row as read by parseCsv, valid until the next row is read.
+using CsvRowView = std::span<const std::string_view>;
+
+// Reads the rows of a CSV text one at a time, exactly as parseCsv does, without
+// copying a field unless it has to be unescaped or repaired. The text must
+// outlive the reader.
+class CsvRowReader {
+public:
+    explicit CsvRowReader(std::string_view text, char separator = ',');
+
+    // The next row that is not blank, or nullopt at the end of the text.
+    std::optional<CsvRowView> next();
+
+    // How far the reader has come, as a share of the text (0..1).
+    double progress() const;
+
+private:
+    struct Piece {
+        std::size_t begin = 0;
+        std::size_t size = 0;
+        bool unescaped = false;  // in scratch_, not in the text
+    };
+    bool readRow();
+    std::size_t scanPlain(std::size_t pos) const;
+    void readEscapedField(std::size_t& pos, std::size_t fieldStart, bool inQuotes);
+
+    std::string repaired_;  // the text with ill-formed UTF-8 replaced, when needed
+    std::string_view text_;
+    std::size_t pos_ = 0;
+    bool done_ = false;
+    char separator_ = ',';
+    std::vector<Piece> pieces_;
+    std::string scratch_;
+    std::vector<std::string_view> fields_;
+};
+
+// Calls visit(CsvRowView) for every row parseCsv would return, in order.
+template <class Visit>
+void forEachCsvRow(std::string_view text, char separator, Visit&& visit) {
+    CsvRowReader reader(text, separator);
+    while (const std::optional<CsvRowView> row = reader.next()) visit(*row);
+}
 
 // An amount as written in a CSV field: "$1,234.56", "1.234,56 €", "(45.00)",
 // "USD 1 200". NaN when the field holds no number.

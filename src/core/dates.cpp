@@ -1,11 +1,17 @@
 #include "core/dates.hpp"
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <limits>
+#include <memory>
 #include <unordered_map>
+#include <vector>
+
+#include "core/date_reader.hpp"
 
 namespace brightfold {
 namespace {
@@ -177,54 +183,110 @@ int daysInMonth(int year, int month) {
 
 namespace {
 
-// Local midnights of recent days. mktime is slow (it re-reads the zone and
-// searches), and the engine turns the same few thousand date strings into
-// times over and over. Per thread, so no locking; dropped when TZ changes.
+// Local midnights of the days already converted. mktime is slow (it re-reads
+// the zone and searches), and the engine turns the same few thousand date
+// texts into times over and over. The days of 1800 to 2399 sit in one table
+// per year, other days in a map. Per thread, so no locking; dropped when TZ
+// changes.
 class MidnightCache {
 public:
-    std::optional<TimeMs> find(std::int64_t key) {
-        checkZone();
-        const auto it = map_.find(key);
-        if (it == map_.end()) return std::nullopt;
-        return it->second;
-    }
-    void store(std::int64_t key, TimeMs t) {
-        if (map_.size() >= kMaxEntries) map_.clear();
-        map_.emplace(key, t);
-    }
-
-private:
-    static constexpr std::size_t kMaxEntries = 1 << 16;
+    // Drops every entry when the zone differs from the one they were made in.
     void checkZone() {
         const char* tz = std::getenv("TZ");
         const bool set = tz != nullptr;
         if (set != zoneSet_ || (set && zone_ != tz)) {
-            map_.clear();
+            years_.clear();
+            others_.clear();
             zoneSet_ = set;
             zone_ = set ? tz : "";
         }
     }
-    std::unordered_map<std::int64_t, TimeMs> map_;
+
+    // Local midnight of an ordinary calendar day (month 1..12, day 1..31).
+    TimeMs midnight(int year, int month, int day) {
+        if (year >= kFirstYear && year < kFirstYear + kYears) {
+            const auto index = static_cast<std::size_t>(year - kFirstYear);
+            if (years_.size() <= index) years_.resize(kYears);
+            std::unique_ptr<YearTable>& table = years_[index];
+            if (!table) {
+                table = std::make_unique<YearTable>();
+                table->fill(kUnknown);
+            }
+            TimeMs& slot = (*table)[static_cast<std::size_t>((month - 1) * 31 + day - 1)];
+            if (std::isinf(slot)) slot = localTime(year, month - 1, day, 0, 0, 0, 0);
+            return slot;
+        }
+        const std::int64_t key = (static_cast<std::int64_t>(year) * 16 + month) * 32 + day;
+        if (const auto it = others_.find(key); it != others_.end()) return it->second;
+        if (others_.size() >= kMaxOthers) others_.clear();
+        const TimeMs t = localTime(year, month - 1, day, 0, 0, 0, 0);
+        others_.emplace(key, t);
+        return t;
+    }
+
+private:
+    static constexpr int kFirstYear = 1800;
+    static constexpr int kYears = 600;
+    static constexpr std::size_t kMaxOthers = 1 << 16;
+    // A midnight is never infinite: it marks a day not yet converted.
+    static constexpr TimeMs kUnknown = std::numeric_limits<TimeMs>::infinity();
+    using YearTable = std::array<TimeMs, 12 * 31>;
+
+    std::vector<std::unique_ptr<YearTable>> years_;
+    std::unordered_map<std::int64_t, TimeMs> others_;
     std::string zone_;
     bool zoneSet_ = false;
 };
+
+MidnightCache& midnightCache() {
+    thread_local MidnightCache cache;
+    return cache;
+}
+
+bool ordinaryDay(int year, int month, int day) {
+    return year >= -100000 && year <= 100000 && month >= 1 && month <= 12 && day >= 1 && day <= 31;
+}
+
+// "YYYY-MM-DD" exactly: its fields, else false.
+bool plainDate(std::string_view text, int& year, int& month, int& day) {
+    if (text.size() != 10 || text[4] != '-' || text[7] != '-') return false;
+    for (const std::size_t i : {0u, 1u, 2u, 3u, 5u, 6u, 8u, 9u}) {
+        if (!isDigit(text[i])) return false;
+    }
+    year = (text[0] - '0') * 1000 + (text[1] - '0') * 100 + (text[2] - '0') * 10 + (text[3] - '0');
+    month = (text[5] - '0') * 10 + (text[6] - '0');
+    day = (text[8] - '0') * 10 + (text[9] - '0');
+    return true;
+}
+
+// parseDate with the zone already checked.
+std::optional<TimeMs> readDate(MidnightCache& cache, std::string_view text) {
+    int year = 0, month = 0, day = 0;
+    if (plainDate(text, year, month, day)) {
+        const TimeMs t = ordinaryDay(year, month, day)
+                             ? cache.midnight(year, month, day)
+                             : localTime(year, static_cast<long long>(month) - 1, day, 0, 0, 0, 0);
+        if (std::isnan(t)) return std::nullopt;
+        return t;
+    }
+    return parseIsoDateTime(text);
+}
 
 }  // namespace
 
 TimeMs localMidnight(int year, int month, int day) {
     // Only ordinary calendar days are cached; rolled-over ones go to mktime.
-    const bool cacheable = year >= -100000 && year <= 100000 && month >= 1 && month <= 12 &&
-                           day >= 1 && day <= 31;
-    if (!cacheable) return localTime(year, static_cast<long long>(month) - 1, day, 0, 0, 0, 0);
-    thread_local MidnightCache cache;
-    const std::int64_t key = (static_cast<std::int64_t>(year) * 16 + month) * 32 + day;
-    if (const auto hit = cache.find(key)) return *hit;
-    const TimeMs t = localTime(year, static_cast<long long>(month) - 1, day, 0, 0, 0, 0);
-    cache.store(key, t);
-    return t;
+    if (!ordinaryDay(year, month, day)) return localTime(year, static_cast<long long>(month) - 1, day, 0, 0, 0, 0);
+    MidnightCache& cache = midnightCache();
+    cache.checkZone();
+    return cache.midnight(year, month, day);
 }
 
 TimeMs localMidnight(const LocalDate& d) { return localMidnight(d.year, d.month, d.day); }
+
+DateReader::DateReader() { midnightCache().checkZone(); }
+
+std::optional<TimeMs> DateReader::read(std::string_view text) const { return readDate(midnightCache(), text); }
 
 LocalDateTime localParts(TimeMs t) {
     std::tm tm{};
@@ -240,20 +302,9 @@ LocalDate localDate(TimeMs t) {
 }
 
 std::optional<TimeMs> parseDate(std::string_view text) {
-    const bool plainDate = text.size() == 10 && isDigit(text[0]) && isDigit(text[1]) &&
-                           isDigit(text[2]) && isDigit(text[3]) && text[4] == '-' &&
-                           isDigit(text[5]) && isDigit(text[6]) && text[7] == '-' &&
-                           isDigit(text[8]) && isDigit(text[9]);
-    if (plainDate) {
-        const int year = (text[0] - '0') * 1000 + (text[1] - '0') * 100 + (text[2] - '0') * 10 +
-                         (text[3] - '0');
-        const int month = (text[5] - '0') * 10 + (text[6] - '0');
-        const int day = (text[8] - '0') * 10 + (text[9] - '0');
-        const TimeMs t = localMidnight(year, month, day);
-        if (std::isnan(t)) return std::nullopt;
-        return t;
-    }
-    return parseIsoDateTime(text);
+    MidnightCache& cache = midnightCache();
+    cache.checkZone();
+    return readDate(cache, text);
 }
 
 std::string localDateString(TimeMs t) {

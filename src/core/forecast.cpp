@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "core/date_reader.hpp"
 #include "core/dates.hpp"
 #include "core/revenue_events.hpp"
 
@@ -184,15 +185,16 @@ std::vector<YearTotal> yearlyTotals(const std::vector<Income>& incomes,
     std::vector<YearTotal> result;
     if (!usableTime(now)) return result;
 
+    const DateReader dates;
     double earliest = kInfinity;
     for (const Income& income : incomes) {
         if (!income.active) continue;
-        if (const auto start = incomeStart(income)) earliest = std::min(earliest, *start);
+        if (const auto start = detail::incomeStart(income, dates)) earliest = std::min(earliest, *start);
     }
     std::vector<std::optional<TimeMs>> paymentTimes;
     paymentTimes.reserve(payments.size());
     for (const Payment& p : payments) {
-        paymentTimes.push_back(parseDate(p.date));
+        paymentTimes.push_back(dates.read(p.date));
         if (paymentTimes.back()) earliest = std::min(earliest, *paymentTimes.back());
     }
     if (!usableTime(earliest)) return result;

@@ -1,10 +1,14 @@
 #include "core/revenue.hpp"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <limits>
 
+#include "core/date_reader.hpp"
 #include "core/dates.hpp"
 #include "core/revenue_events.hpp"
 
@@ -14,25 +18,88 @@ namespace {
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
 // A set, non-empty and readable date field.
-std::optional<TimeMs> readField(const std::optional<std::string>& field) {
+std::optional<TimeMs> readField(const DateReader& dates, const std::optional<std::string>& field) {
     if (!field || field->empty()) return std::nullopt;
-    return parseDate(*field);
+    return dates.read(*field);
+}
+
+std::optional<TimeMs> readStart(const DateReader& dates, const Income& income) {
+    if (auto since = readField(dates, income.since)) return since;
+    return dates.read(income.createdAt);
+}
+
+// Calls emit(from, to, mrr) for every rate period of the income, in order,
+// without building a list: the timeline reads every income on every call.
+template <class Emit>
+void forEachRatePeriod(const DateReader& dates, const Income& income, Emit&& emit) {
+    const auto start = readStart(dates, income);
+    if (!start) return;  // no readable start: the income has no life span
+    const auto until = readField(dates, income.until);
+    const TimeMs end = until ? *until : kInfinity;
+    if (end <= *start) return;
+
+    if (!income.rates || income.rates->empty()) {
+        emit(*start, end, income.amount * cadenceFactor(income.cadence));
+        return;
+    }
+    // The rate changes by their day text (stable: equal days keep their order).
+    // A history is short, so an insertion sort on the stack does.
+    const std::vector<RateChange>& rates = *income.rates;
+    constexpr std::size_t kOnStack = 16;
+    std::array<const RateChange*, kOnStack> stack{};
+    std::vector<const RateChange*> heap;
+    const RateChange** sorted = stack.data();
+    if (rates.size() > kOnStack) {
+        heap.resize(rates.size());
+        sorted = heap.data();
+    }
+    for (std::size_t k = 0; k < rates.size(); ++k) {
+        std::size_t j = k;
+        while (j > 0 && rates[k].from < sorted[j - 1]->from) {
+            sorted[j] = sorted[j - 1];
+            --j;
+        }
+        sorted[j] = &rates[k];
+    }
+
+    // Each entry's rate holds from its day (the first from the start) until
+    // the next readable day; a later entry whose day cannot be read marks no
+    // change.
+    TimeMs from = *start;
+    double mrr = sorted[0]->amount * cadenceFactor(sorted[0]->cadence);
+    bool first = true;
+    const auto close = [&](TimeMs nextFrom) {
+        const TimeMs begin = first ? *start : std::max(*start, from);
+        const TimeMs finish = std::min(end, nextFrom);
+        if (finish > begin) emit(begin, finish, mrr);
+    };
+    for (std::size_t k = 1; k < rates.size(); ++k) {
+        const auto next = dates.read(sorted[k]->from);
+        if (!next) continue;
+        close(*next);
+        first = false;
+        from = *next;
+        mrr = sorted[k]->amount * cadenceFactor(sorted[k]->cadence);
+    }
+    const TimeMs begin = first ? *start : std::max(*start, from);
+    if (end > begin) emit(begin, end, mrr);
 }
 
 }  // namespace
 
-std::optional<TimeMs> incomeStart(const Income& income) {
-    if (auto since = readField(income.since)) return since;
-    return parseDate(income.createdAt);
+std::optional<TimeMs> incomeStart(const Income& income) { return readStart(DateReader(), income); }
+
+std::optional<TimeMs> detail::incomeStart(const Income& income, const DateReader& dates) {
+    return readStart(dates, income);
 }
 
 bool isEnded(const Income& income, TimeMs now) {
-    const auto until = readField(income.until);
+    const auto until = readField(DateReader(), income.until);
     return until && *until <= now;
 }
 
 bool isNotStarted(const Income& income, TimeMs now) {
-    const auto since = readField(income.since);
+    const auto since = readField(DateReader(), income.since);
     return since && *since > now;
 }
 
@@ -73,43 +140,9 @@ double totalMrr(const std::vector<Income>& incomes, TimeMs now) {
 
 std::vector<RatePeriod> ratePeriods(const Income& income) {
     std::vector<RatePeriod> periods;
-    const auto start = incomeStart(income);
-    if (!start) return periods;  // no readable start: the income has no life span
-    const auto until = readField(income.until);
-    const TimeMs end = until ? *until : kInfinity;
-    if (end <= *start) return periods;
-
-    struct Entry {
-        TimeMs from;  // unused for the first entry
-        double mrr;
-    };
-    std::vector<Entry> entries;
-    if (income.rates && !income.rates->empty()) {
-        std::vector<const RateChange*> sorted;
-        sorted.reserve(income.rates->size());
-        for (const RateChange& r : *income.rates) sorted.push_back(&r);
-        std::stable_sort(sorted.begin(), sorted.end(),
-                         [](const RateChange* a, const RateChange* b) { return a->from < b->from; });
-        entries.reserve(sorted.size());
-        for (std::size_t k = 0; k < sorted.size(); ++k) {
-            const double mrr = sorted[k]->amount * cadenceFactor(sorted[k]->cadence);
-            if (k == 0) {
-                entries.push_back({*start, mrr});
-                continue;
-            }
-            // A later entry whose day cannot be read marks no change.
-            if (auto from = parseDate(sorted[k]->from)) entries.push_back({*from, mrr});
-        }
-    } else {
-        entries.push_back({*start, income.amount * cadenceFactor(income.cadence)});
-    }
-
-    periods.reserve(entries.size());
-    for (std::size_t k = 0; k < entries.size(); ++k) {
-        const TimeMs begin = k == 0 ? *start : std::max(*start, entries[k].from);
-        const TimeMs finish = k + 1 < entries.size() ? std::min(end, entries[k + 1].from) : end;
-        if (finish > begin) periods.push_back(RatePeriod{begin, finish, entries[k].mrr});
-    }
+    forEachRatePeriod(DateReader(), income, [&periods](TimeMs from, TimeMs to, double mrr) {
+        periods.push_back(RatePeriod{from, to, mrr});
+    });
     return periods;
 }
 
@@ -164,9 +197,11 @@ bool isDateInWindow(std::string_view date, const TimeWindow& window) {
 }
 
 double paymentsInWindow(const std::vector<Payment>& payments, const TimeWindow& window) {
+    const DateReader dates;
     double sum = 0;
     for (const Payment& p : payments) {
-        if (isDateInWindow(p.date, window)) sum += p.amount;
+        const auto t = dates.read(p.date);
+        if (t && *t >= window.start && *t < window.end) sum += p.amount;
     }
     return sum;
 }
@@ -183,17 +218,64 @@ SummerWindow summerWindow(TimeMs now) {
 
 namespace detail {
 
+namespace {
+
+// A key whose unsigned order is the order of the times (-0 as +0).
+std::uint64_t timeKey(TimeMs t) {
+    const auto bits = std::bit_cast<std::uint64_t>(t + 0.0);
+    return bits & (std::uint64_t{1} << 63) ? ~bits : bits | (std::uint64_t{1} << 63);
+}
+
+// Orders the events by time, equal times keeping their order: a least
+// significant digit radix sort, one byte per pass, skipping the bytes that
+// every time shares (most of them: the times are days of a few decades).
+void sortByTime(std::vector<MrrEvent>& events) {
+    const std::size_t n = events.size();
+    if (n < 64) {
+        std::stable_sort(events.begin(), events.end(),
+                         [](const MrrEvent& a, const MrrEvent& b) { return a.t < b.t; });
+        return;
+    }
+    std::array<std::array<std::uint32_t, 256>, 8> counts{};
+    for (const MrrEvent& e : events) {
+        const std::uint64_t key = timeKey(e.t);
+        for (std::size_t b = 0; b < 8; ++b) ++counts[b][(key >> (8 * b)) & 0xFF];
+    }
+    const std::uint64_t firstKey = timeKey(events.front().t);
+    std::vector<MrrEvent> other(n);
+    for (std::size_t b = 0; b < 8; ++b) {
+        std::array<std::uint32_t, 256>& count = counts[b];
+        const std::size_t shift = 8 * b;
+        if (count[(firstKey >> shift) & 0xFF] == n) continue;  // one value: order unchanged
+        std::uint32_t offset = 0;
+        for (std::uint32_t& c : count) {
+            const std::uint32_t here = c;
+            c = offset;
+            offset += here;
+        }
+        for (const MrrEvent& e : events) other[count[(timeKey(e.t) >> shift) & 0xFF]++] = e;
+        events.swap(other);
+    }
+}
+
+}  // namespace
+
 std::vector<MrrEvent> mrrEvents(const std::vector<Income>& incomes) {
+    std::size_t capacity = 0;
+    for (const Income& income : incomes) {
+        if (income.active) capacity += 2 * (income.rates && !income.rates->empty() ? income.rates->size() : 1);
+    }
     std::vector<MrrEvent> events;
+    events.reserve(capacity);
+    const DateReader dates;
     for (const Income& income : incomes) {
         if (!income.active) continue;
-        for (const RatePeriod& p : ratePeriods(income)) {
-            events.push_back({p.from, p.mrr});
-            if (std::isfinite(p.to)) events.push_back({p.to, -p.mrr});
-        }
+        forEachRatePeriod(dates, income, [&events](TimeMs from, TimeMs to, double mrr) {
+            events.push_back({from, mrr});
+            if (std::isfinite(to)) events.push_back({to, -mrr});
+        });
     }
-    std::stable_sort(events.begin(), events.end(),
-                     [](const MrrEvent& a, const MrrEvent& b) { return a.t < b.t; });
+    sortByTime(events);
     return events;
 }
 

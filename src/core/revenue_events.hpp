@@ -2,8 +2,10 @@
 // shared by the timeline and the yearly totals.
 #pragma once
 
+#include <optional>
 #include <vector>
 
+#include "core/date_reader.hpp"
 #include "core/document.hpp"
 
 namespace brightfold::detail {
@@ -12,6 +14,9 @@ struct MrrEvent {
     TimeMs t = 0;
     double change = 0;
 };
+
+// incomeStart with the dates read by `dates`.
+std::optional<TimeMs> incomeStart(const Income& income, const DateReader& dates);
 
 // +mrr at the start and -mrr at the (finite) end of every rate period of every
 // active income, stably sorted by time (ties keep collection order).

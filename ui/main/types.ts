@@ -92,6 +92,14 @@ export interface PaymentRow {
   deleteArmedTooltip: string;
 }
 
+// The last row of a list cut short; a click asks for `next` rows.
+export interface ShowMoreRow {
+  label: string;
+  hidden: string;
+  shown: number;
+  next: number;
+}
+
 export interface DashboardView {
   currency: string;
   theme?: string;
@@ -112,6 +120,7 @@ export interface DashboardView {
     addLabel: string;
     empty: null | { title: string; text: string; connectStripe: string | null; addManually: string | null };
     rows: IncomeRow[];
+    more: ShowMoreRow | null;
   };
   primaryGoal: PrimaryGoal | null;
   goalsCard: {
@@ -129,6 +138,7 @@ export interface DashboardView {
     logLabel: string;
     empty: null | { title: string; text: string };
     rows: PaymentRow[];
+    more: ShowMoreRow | null;
   };
   sources: { id: string; name: string }[];
 }

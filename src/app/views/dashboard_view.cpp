@@ -2,9 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <map>
+#include <unordered_map>
 
 #include "app/views/main_common.hpp"
+#include "core/date_reader.hpp"
 #include "core/dates.hpp"
 #include "core/forecast.hpp"
 #include "core/format.hpp"
@@ -21,13 +22,57 @@ std::string twoDigits(int n) {
     return std::string(1, static_cast<char>('0' + n / 10)) + static_cast<char>('0' + n % 10);
 }
 
-Json incomeCard(const DataDocument& doc, TimeMs now) {
+// The first income with each id, as findIncome finds it, for many look-ups.
+using IncomeIndex = std::unordered_map<std::string_view, const Income*>;
+
+IncomeIndex incomeIndex(const DataDocument& doc) {
+    IncomeIndex index;
+    index.reserve(doc.incomes.size());
+    for (const Income& income : doc.incomes) index.emplace(income.id, &income);
+    return index;
+}
+
+const Income* lookUp(const IncomeIndex& index, const std::optional<std::string>& id) {
+    if (!id) return nullptr;
+    const auto it = index.find(*id);
+    return it == index.end() ? nullptr : it->second;
+}
+
+// A count with thousands separators: "19,950".
+std::string countText(std::size_t n) {
+    std::string digits = std::to_string(n);
+    for (std::size_t i = digits.size(); i > 3; i -= 3) digits.insert(i - 3, 1, ',');
+    return digits;
+}
+
+std::size_t rowLimit(int requested) {
+    return static_cast<std::size_t>(std::clamp(requested, 1, kDashboardMaxRows));
+}
+
+// The "Show more" row under a list of `total` rows of which `shown` are sent,
+// or null when all of them are.
+Json showMore(std::size_t shown, std::size_t total, const char* one, const char* many) {
+    if (shown >= total) return nullptr;
+    const std::size_t hidden = total - shown;
+    const std::size_t page = std::min<std::size_t>(hidden, kDashboardPageRows);
+    ShowMoreRow more;
+    more.label = "Show " + countText(page) + " more";
+    more.hidden = countText(hidden) + " more " + (hidden == 1 ? one : many);
+    more.shown = static_cast<int>(shown);
+    more.next = static_cast<int>(std::min<std::size_t>(shown + kDashboardPageRows, kDashboardMaxRows));
+    return more;
+}
+
+Json earnedCardOf(const DataDocument& doc, const IncomeIndex& incomes, bool summerOnly, TimeMs now);
+
+Json incomeCard(const DataDocument& doc, std::size_t limit, TimeMs now) {
     const std::string& currency = doc.settings.currency;
     Json card = {{"title", "Income"},
                  {"count", doc.incomes.empty() ? Json(nullptr) : Json(doc.incomes.size())},
                  {"addLabel", "Add income"},
                  {"empty", nullptr},
-                 {"rows", Json::array()}};
+                 {"rows", Json::array()},
+                 {"more", nullptr}};
     if (doc.incomes.empty()) {
         const bool connected = doc.settings.stripeConnected;
         card["empty"] = {
@@ -38,7 +83,10 @@ Json incomeCard(const DataDocument& doc, TimeMs now) {
             {"addManually", connected ? Json(nullptr) : Json("or add income manually")}};
         return card;
     }
-    for (const Income* income : sortedIncomes(doc.incomes, now)) {
+    std::vector<const Income*> sorted = sortedIncomes(doc.incomes, now);
+    card["more"] = showMore(std::min(limit, sorted.size()), sorted.size(), "income", "incomes");
+    if (sorted.size() > limit) sorted.resize(limit);
+    for (const Income* income : sorted) {
         const double mrr = incomeMrr(*income, now);
         // The rate in force today; a change dated later shows from its day on.
         const auto inForce = currentRateIndex(*income, now);
@@ -135,7 +183,7 @@ Json goalsCards(const DataDocument& doc, double mrr, TimeMs now, Json& primaryOu
     return card;
 }
 
-Json paymentsCard(const DataDocument& doc, TimeMs now) {
+Json paymentsCard(const DataDocument& doc, const IncomeIndex& incomes, std::size_t limit, TimeMs now) {
     const std::string& currency = doc.settings.currency;
     const bool any = !doc.payments.empty();
     Json card = {
@@ -146,6 +194,7 @@ Json paymentsCard(const DataDocument& doc, TimeMs now) {
         {"logLabel", "Log payment"},
         {"empty", nullptr},
         {"rows", Json::array()},
+        {"more", nullptr},
     };
     if (!any) {
         card["empty"] = {{"title", "No payments yet"},
@@ -157,8 +206,9 @@ Json paymentsCard(const DataDocument& doc, TimeMs now) {
                        {"allTimeSuffix", " all time · "},
                        {"thisYear", moneyJson(paymentsThisYear(doc.payments, now), currency)},
                        {"thisYearSuffix", " this year"}};
-    for (const Payment* p : sortedPayments(doc.payments)) {
-        const Income* income = p->incomeId ? findIncome(doc, *p->incomeId) : nullptr;
+    card["more"] = showMore(std::min(limit, doc.payments.size()), doc.payments.size(), "payment", "payments");
+    for (const Payment* p : newestPayments(doc.payments, limit)) {
+        const Income* income = lookUp(incomes, p->incomeId);
         card["rows"].push_back({
             {"id", p->id},
             {"note", p->note.empty() ? std::string("Payment") : p->note},
@@ -205,6 +255,12 @@ Json stripeStatusLine(const Settings& settings, TimeMs now) {
 }
 
 Json earnedCard(const DataDocument& doc, bool summerOnly, TimeMs now) {
+    return earnedCardOf(doc, incomeIndex(doc), summerOnly, now);
+}
+
+namespace {
+
+Json earnedCardOf(const DataDocument& doc, const IncomeIndex& incomes, bool summerOnly, TimeMs now) {
     const std::string& currency = doc.settings.currency;
     const SummerWindow summer = summerWindow(now);
     const double recurring = summerOnly ? totalEarnedInWindow(doc.incomes, summer, now)
@@ -217,11 +273,15 @@ Json earnedCard(const DataDocument& doc, bool summerOnly, TimeMs now) {
         caption = localDate(now).year == summer.year ? "Earned this summer" : "Earned last summer";
 
     // Payment sums per income; payments naming no existing income are untagged.
-    std::map<std::string, double> byIncome;
+    std::unordered_map<std::string_view, double> byIncome;
     double untagged = 0;
+    const DateReader dates;
     for (const Payment& p : doc.payments) {
-        if (summerOnly && !isDateInWindow(p.date, summer)) continue;
-        if (p.incomeId && findIncome(doc, *p.incomeId))
+        if (summerOnly) {
+            const auto t = dates.read(p.date);
+            if (!t || *t < summer.start || *t >= summer.end) continue;
+        }
+        if (lookUp(incomes, p.incomeId))
             byIncome[*p.incomeId] += p.amount;
         else
             untagged += p.amount;
@@ -268,6 +328,8 @@ Json earnedCard(const DataDocument& doc, bool summerOnly, TimeMs now) {
         {"bySource", list},
     };
 }
+
+}  // namespace
 
 std::optional<std::string> goalHint(const Goal& goal, const std::vector<MrrPoint>& timeline,
                                     double currentMrr, std::string_view currency, TimeMs now) {
@@ -353,13 +415,25 @@ Json yearsCard(const DataDocument& doc, bool allYears, TimeMs now) {
 }
 
 std::vector<const Payment*> sortedPayments(const std::vector<Payment>& payments) {
+    return newestPayments(payments, payments.size());
+}
+
+std::vector<const Payment*> newestPayments(const std::vector<Payment>& payments, std::size_t count) {
     std::vector<const Payment*> out;
     out.reserve(payments.size());
     for (const Payment& p : payments) out.push_back(&p);
-    std::stable_sort(out.begin(), out.end(), [](const Payment* a, const Payment* b) {
-        if (a->date != b->date) return a->date > b->date;
-        return a->createdAt > b->createdAt;
-    });
+    // Equal dates and creation times keep their order in the list, as a stable
+    // sort would keep them (the pointers are in list order).
+    const auto newer = [](const Payment* a, const Payment* b) {
+        if (const int c = a->date.compare(b->date); c != 0) return c > 0;
+        if (const int c = a->createdAt.compare(b->createdAt); c != 0) return c > 0;
+        return a < b;
+    };
+    if (count < out.size()) {
+        std::nth_element(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(count), out.end(), newer);
+        out.resize(count);
+    }
+    std::sort(out.begin(), out.end(), newer);
     return out;
 }
 
@@ -370,6 +444,7 @@ Json dashboardView(const DataDocument& doc, const DashboardOptions& options, Tim
     Json primary;
     Json goals = goalsCards(doc, mrr, now, primary);
 
+    const IncomeIndex incomes = incomeIndex(doc);
     Json sources = Json::array();
     for (const Income* income : incomesByName(doc)) sources.push_back({{"id", income->id}, {"name", income->name}});
 
@@ -384,12 +459,12 @@ Json dashboardView(const DataDocument& doc, const DashboardOptions& options, Tim
          {{"caption", "Annual recurring revenue"},
           {"figure", moneyJson(mrr * 12, currency)},
           {"note", "12 × current MRR"}}},
-        {"earnedCard", earnedCard(doc, options.summerOnly, now)},
-        {"incomeCard", incomeCard(doc, now)},
+        {"earnedCard", earnedCardOf(doc, incomes, options.summerOnly, now)},
+        {"incomeCard", incomeCard(doc, rowLimit(options.incomeRows), now)},
         {"primaryGoal", primary},
         {"goalsCard", goals},
         {"yearsCard", yearsCard(doc, options.allYears, now)},
-        {"paymentsCard", paymentsCard(doc, now)},
+        {"paymentsCard", paymentsCard(doc, incomes, rowLimit(options.paymentRows), now)},
         {"sources", sources},
     };
 }

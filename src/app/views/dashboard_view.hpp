@@ -8,16 +8,33 @@
 #include <string_view>
 #include <vector>
 
+#include "app/contract.hpp"
 #include "core/document.hpp"
 #include "core/json.hpp"
 #include "core/revenue.hpp"
 
 namespace brightfold {
 
+// The rows of a long list sent at first, and the most a page may ask for.
+inline constexpr int kDashboardPageRows = 50;
+inline constexpr int kDashboardMaxRows = 100000;
+
 struct DashboardOptions {
     bool summerOnly = false;  // earned card and its list cover the summer window only
     bool allYears = false;    // "By year" lists every year, not just the newest five
+    int incomeRows = kDashboardPageRows;   // income rows sent; the rest behind "Show more"
+    int paymentRows = kDashboardPageRows;  // payment rows sent, newest first
 };
+BF_CONTRACT(DashboardOptions, summerOnly, allYears, incomeRows, paymentRows)
+
+// The last row of a list cut short: the page asks for `next` rows on a click.
+struct ShowMoreRow {
+    std::string label;   // "Show 50 more"
+    std::string hidden;  // "1,950 more payments"
+    int shown = 0;
+    int next = 0;
+};
+BF_CONTRACT(ShowMoreRow, label, hidden, shown, next)
 
 Json dashboardView(const DataDocument& doc, const DashboardOptions& options, TimeMs now);
 
@@ -47,5 +64,7 @@ Json yearsCard(const DataDocument& doc, bool allYears, TimeMs now);
 
 // Payments by date descending (as text), then createdAt descending.
 std::vector<const Payment*> sortedPayments(const std::vector<Payment>& payments);
+// The first `count` of them, in the same order, without sorting the rest.
+std::vector<const Payment*> newestPayments(const std::vector<Payment>& payments, std::size_t count);
 
 }  // namespace brightfold

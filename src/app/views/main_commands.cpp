@@ -36,11 +36,6 @@ Result<std::optional<std::string>> optionalStringArg(const Json& args, const cha
     return std::optional<std::string>(std::move(value));
 }
 
-bool optionalBoolArg(const Json& args, const char* key) {
-    auto it = args.find(key);
-    return it != args.end() && it->is_boolean() && it->get<bool>();
-}
-
 double optionalNumberArg(const Json& args, const char* key, double fallback) {
     auto it = args.find(key);
     return it != args.end() && it->is_number() ? it->get<double>() : fallback;
@@ -63,7 +58,13 @@ Result<Json> saveAndReply(AppContext& ctx, const std::optional<std::string>& not
 void registerMainWindowCommands(CommandTable& table, AppContext& ctx) {
     // ---- views -----------------------------------------------------------
     table.addSync("dashboard_view", [&ctx](const Json& args) -> Result<Json> {
-        DashboardOptions options{optionalBoolArg(args, "summerOnly"), optionalBoolArg(args, "allYears")};
+        DashboardOptions options;
+        try {
+            options = args.get<DashboardOptions>();
+        } catch (const Json::exception&) {
+            return fail("invalid args for command dashboard_view: expected {\"summerOnly\": bool, \"allYears\": bool, "
+                        "\"incomeRows\": number, \"paymentRows\": number}");
+        }
         return dashboardView(ctx.store.doc(), options, ctx.platform.now());
     });
 

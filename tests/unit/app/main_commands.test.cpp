@@ -78,6 +78,7 @@ TEST_F(MainCommands, BadInputIsRefusedAndChangesNothing) {
     EXPECT_FALSE(call("goal_save", {{"draft", {{"name", "G"}, {"target", "-1"}}}}).ok());
     EXPECT_FALSE(call("payment_save", {{"draft", {{"amount", "5"}, {"date", ""}}}}).ok());
     EXPECT_FALSE(call("chart_view", {{"timeframe", "5y"}}).ok());
+    EXPECT_FALSE(call("dashboard_view", {{"paymentRows", "all"}}).ok());
     EXPECT_FALSE(call("settings_save", {{"settings", {{"currency", "XXX"}}}}).ok());
     EXPECT_FALSE(call("income_editor_init", {{"id", 42}}).ok());
     EXPECT_EQ(toJson(store.doc()), before);

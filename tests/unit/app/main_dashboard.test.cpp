@@ -352,5 +352,51 @@ TEST(MainPaymentsCard, RowsSummaryAndSources) {
     EXPECT_EQ(empty["empty"]["title"], "No payments yet");
 }
 
+TEST(MainDashboard, LongListsArePagedWithExactSums) {
+    DataDocument doc = defaultDocument();
+    for (int i = 0; i < 60; ++i) doc.incomes.push_back(income("i" + std::to_string(i), "Client", 10 + i));
+    // 130 payments over a few days, many on the same day and created at the
+    // same time: the pages must follow the full order exactly.
+    for (int i = 0; i < 130; ++i) {
+        Payment p = payment("p" + std::to_string(i), 1 + i % 7, "2025-03-0" + std::to_string(1 + i % 4),
+                            i % 3 == 0 ? std::optional<std::string>("i5") : std::nullopt);
+        p.createdAt = "2025-03-01T00:00:0" + std::to_string(i % 2) + ".000Z";
+        doc.payments.push_back(p);
+    }
+    const TimeMs now = noon(2025, 3, 10);
+    std::vector<std::string> fullOrder;
+    for (const Payment* p : sortedPayments(doc.payments)) fullOrder.push_back(p->id);
+
+    const Json first = dashboardView(doc, {}, now);
+    const Json& payments = first["paymentsCard"];
+    ASSERT_EQ(payments["rows"].size(), 50u);
+    EXPECT_EQ(payments["count"], 130);
+    EXPECT_EQ(payments["summary"]["allTime"]["value"], sumPayments(doc.payments));
+    EXPECT_EQ(payments["more"]["label"], "Show 50 more");
+    EXPECT_EQ(payments["more"]["hidden"], "80 more payments");
+    EXPECT_EQ(payments["more"]["next"], 100);
+    const Json& incomes = first["incomeCard"];
+    EXPECT_EQ(incomes["rows"].size(), 50u);
+    EXPECT_EQ(incomes["count"], 60);
+    EXPECT_EQ(incomes["more"]["label"], "Show 10 more");
+    EXPECT_EQ(incomes["more"]["hidden"], "10 more incomes");
+    EXPECT_EQ(incomes["rows"][0]["id"], "i59");  // highest MRR first
+
+    DashboardOptions options;
+    options.paymentRows = 129;
+    options.incomeRows = 60;
+    const Json longer = dashboardView(doc, options, now);
+    const Json& rows = longer["paymentsCard"]["rows"];
+    ASSERT_EQ(rows.size(), 129u);
+    for (std::size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(rows[i]["id"], fullOrder[i]) << i;
+    EXPECT_EQ(longer["paymentsCard"]["more"]["hidden"], "1 more payment");
+    EXPECT_TRUE(longer["incomeCard"]["more"].is_null());
+    // The earned card counts every payment, shown or not.
+    EXPECT_EQ(longer["earnedCard"]["figure"], first["earnedCard"]["figure"]);
+
+    options.paymentRows = -5;  // out of range reads as the nearest allowed count
+    EXPECT_EQ(dashboardView(doc, options, now)["paymentsCard"]["rows"].size(), 1u);
+}
+
 }  // namespace
 }  // namespace brightfold

@@ -165,6 +165,32 @@ TEST(CsvRead, Table) {
     for (const auto& c : cases) EXPECT_EQ(parseCsv(c.text), c.rows) << c.name;
 }
 
+TEST(CsvRead, OtherSeparators) {
+    const struct {
+        const char* name;
+        std::string text;
+        char separator;
+        Rows rows;
+    } cases[] = {
+        {"semicolon", "a;b,c\n\"x;y\";z", ';', {{"a", "b,c"}, {"x;y", "z"}}},
+        {"tab", "a\tb\n\t\n1\t\"2\"\"\"", '\t', {{"a", "b"}, {"1", "2\""}}},
+        {"pipe with blank fields", "|a||\n||", '|', {{"", "a", "", ""}}},
+        // A quote, a line break or a non-ASCII byte cannot separate fields.
+        {"quote falls back to comma", "a,b", '"', {{"a", "b"}}},
+        {"line feed falls back to comma", "a,b\nc", '\n', {{"a", "b"}, {"c"}}},
+        {"non-ASCII byte falls back to comma", "\xC3\xA9,x", '\xC3', {{"\xC3\xA9", "x"}}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(parseCsv(c.text, c.separator), c.rows) << c.name;
+}
+
+TEST(CsvRead, RowVisitorSeesTheRowsParseCsvKeeps) {
+    const std::string text = "\xEF\xBB\xBF" "Date,Note\r\n2025-01-01,\"a \"\"b\"\" c\"\n\n ,\t\nx\"y\"z,\xFF\n\"open";
+    Rows visited;
+    forEachCsvRow(text, ',', [&visited](CsvRowView row) { visited.emplace_back(row.begin(), row.end()); });
+    EXPECT_EQ(visited, parseCsv(text));
+    EXPECT_EQ(visited.size(), 4u);
+}
+
 TEST(CsvRead, LineEndingsDoNotChangeTheRows) {
     const std::string lf = "Date,Note\n2025-01-01,\"multi\nline\"\n\n2025-01-02,x\n";
     std::string crlf;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -362,6 +363,61 @@ TEST(MrrTimeline, PausedAndUnknownCadenceIncomes) {
     const auto timeline = mrrTimeline({income(100, "sometimes", "2025-01-01")});
     ASSERT_EQ(timeline.size(), 1u);
     EXPECT_EQ(timeline[0].mrr, 0);
+}
+
+// Many incomes with shared days, days before 1970, date-times and rate
+// histories: the timeline equals the plain definition (every period's start
+// and end, ordered by time with ties in list order, summed), to the last bit.
+TEST(MrrTimeline, ManyIncomesMatchTheDefinitionExactly) {
+    std::vector<Income> incomes;
+    const char* const days[] = {"1965-03-01", "1999-12-31", "2024-01-01", "2024-01-01T12:30:00Z",
+                                "2024-02-29", "2025-06-15", "2031-01-01", "2024-03-10T02:30:00"};
+    const char* const cadencesUsed[] = {"monthly", "weekly", "yearly", "daily", "quarterly"};
+    for (int i = 0; i < 300; ++i) {
+        Income in = income(0.1 * (i % 97) + 3.3, cadencesUsed[i % 5], days[i % 8],
+                           i % 3 == 0 ? std::optional<std::string>(days[(i + 5) % 8]) : std::nullopt);
+        in.active = i % 11 != 0;
+        if (i % 4 == 0) {
+            in.rates = std::vector<RateChange>{};
+            for (int k = 0; k < 1 + i % 5; ++k) {
+                RateChange r;
+                r.from = days[(i + 3 * k) % 8];
+                r.amount = 7.7 * k + 0.3;
+                r.cadence = cadencesUsed[(i + k) % 5];
+                in.rates->push_back(r);
+            }
+        }
+        incomes.push_back(in);
+    }
+
+    struct Event {
+        TimeMs t;
+        double change;
+    };
+    std::vector<Event> events;
+    for (const Income& in : incomes) {
+        if (!in.active) continue;
+        for (const RatePeriod& p : ratePeriods(in)) {
+            events.push_back({p.from, p.mrr});
+            if (std::isfinite(p.to)) events.push_back({p.to, -p.mrr});
+        }
+    }
+    std::stable_sort(events.begin(), events.end(), [](const Event& a, const Event& b) { return a.t < b.t; });
+    std::vector<MrrPoint> expected;
+    double sum = 0;
+    for (const Event& e : events) {
+        sum += e.change;
+        if (!expected.empty() && expected.back().t == e.t) {
+            expected.back().mrr = sum;
+        } else {
+            expected.push_back({e.t, sum});
+        }
+    }
+    for (MrrPoint& p : expected) {
+        if (std::fabs(p.mrr) < 0.005) p.mrr = 0;
+    }
+    ASSERT_GT(events.size(), 200u);
+    EXPECT_EQ(mrrTimeline(incomes), expected);
 }
 
 TEST(MrrTimeline, BeforeAndAtOrBefore) {

@@ -9,6 +9,7 @@
 #include <map>
 #include <string>
 
+#include "app/contract.hpp"
 #include "core/json.hpp"
 #include "core/result.hpp"
 
@@ -37,5 +38,20 @@ private:
 Result<std::string> stringArg(const Json& args, const char* key);
 Result<bool> boolArg(const Json& args, const char* key);
 Result<double> numberArg(const Json& args, const char* key);
+
+// A command's arguments as their contract struct: missing or null keys keep
+// the struct's defaults; a value of the wrong type is refused with its path
+// ("invalid argument `draft.amount`: expected a string").
+template <typename T>
+Result<T> readArgs(const Json& args) {
+    try {
+        return args.get<T>();
+    } catch (const ContractError& e) {
+        if (e.path().empty()) return fail("invalid args: expected an object of named arguments");
+        return fail(e.what());
+    } catch (const Json::exception& e) {
+        return fail(std::string("invalid args: ") + e.what());
+    }
+}
 
 }  // namespace brightfold

@@ -18,6 +18,11 @@
 #pragma once
 
 #include <optional>
+#include <stdexcept>
+#include <string>
+#include <type_traits>
+#include <utility>
+#include <vector>
 
 #include "core/json.hpp"
 
@@ -45,10 +50,94 @@ struct adl_serializer<std::optional<T>> {
 
 }  // namespace nlohmann
 
+namespace brightfold {
+
+// A page's value that does not fit the declared field: the path to it
+// ("draft.amount", "rows[2].name") and what the field expects.
+class ContractError : public std::runtime_error {
+public:
+    ContractError(std::string path, std::string expected)
+        : std::runtime_error("invalid argument `" + path + "`: expected " + expected),
+          path_(std::move(path)),
+          expected_(std::move(expected)) {}
+    const std::string& path() const { return path_; }
+    const std::string& expected() const { return expected_; }
+
+private:
+    std::string path_;
+    std::string expected_;
+};
+
+namespace contract_detail {
+
+template <typename T>
+struct IsVector : std::false_type {};
+template <typename T>
+struct IsVector<std::vector<T>> : std::true_type {};
+
+template <typename T>
+struct IsOptional : std::false_type {};
+template <typename T>
+struct IsOptional<std::optional<T>> : std::true_type {};
+
+template <typename T>
+std::string expectedText() {
+    if constexpr (std::is_same_v<T, bool>) return "a boolean";
+    else if constexpr (std::is_arithmetic_v<T>) return "a number";
+    else if constexpr (std::is_same_v<T, std::string>) return "a string";
+    else if constexpr (IsVector<T>::value) return "a list";
+    else if constexpr (IsOptional<T>::value) return expectedText<typename T::value_type>() + " or null";
+    else return "an object";
+}
+
+// Reads one value at `path`. Scalars must have the declared JSON type (no
+// silent number-to-text or text-to-number); a list names the failing item;
+// a nested contract struct puts this path in front of its field's.
+template <typename T>
+void readAt(const Json& in, T& out, const std::string& path) {
+    if constexpr (IsOptional<T>::value) {
+        if (in.is_null()) {
+            out.reset();
+        } else {
+            typename T::value_type value{};
+            readAt(in, value, path);
+            out = std::move(value);
+        }
+    } else if constexpr (IsVector<T>::value) {
+        if (!in.is_array()) throw ContractError(path, expectedText<T>());
+        T items;
+        items.reserve(in.size());
+        for (std::size_t i = 0; i < in.size(); ++i) {
+            typename T::value_type item{};
+            readAt(in[i], item, path + "[" + std::to_string(i) + "]");
+            items.push_back(std::move(item));
+        }
+        out = std::move(items);
+    } else {
+        if constexpr (std::is_same_v<T, bool>) {
+            if (!in.is_boolean()) throw ContractError(path, expectedText<T>());
+        } else if constexpr (std::is_arithmetic_v<T>) {
+            if (!in.is_number()) throw ContractError(path, expectedText<T>());
+        } else if constexpr (std::is_same_v<T, std::string>) {
+            if (!in.is_string()) throw ContractError(path, expectedText<T>());
+        }
+        try {
+            in.get_to(out);
+        } catch (const ContractError& e) {
+            throw ContractError(e.path().empty() ? path : path + "." + e.path(), e.expected());
+        } catch (const Json::exception&) {
+            throw ContractError(path, expectedText<T>());
+        }
+    }
+}
+
+}  // namespace contract_detail
+}  // namespace brightfold
+
 #define BF_CONTRACT_TO(field) out[#field] = value.field;
 #define BF_CONTRACT_FROM(field)                                     \
     if (auto it = in.find(#field); it != in.end() && !it->is_null()) \
-        it->get_to(value.field);
+        ::brightfold::contract_detail::readAt(*it, value.field, #field);
 
 #define BF_CONTRACT(Type, ...)                                                        \
     inline void to_json(::brightfold::Json& out, const Type& value) {                 \
@@ -56,7 +145,6 @@ struct adl_serializer<std::optional<T>> {
         NLOHMANN_JSON_EXPAND(NLOHMANN_JSON_PASTE(BF_CONTRACT_TO, __VA_ARGS__))        \
     }                                                                                 \
     inline void from_json(const ::brightfold::Json& in, Type& value) {                \
-        if (!in.is_object()) throw ::nlohmann::detail::type_error::create(            \
-            302, "expected an object for " #Type, &in);                               \
+        if (!in.is_object()) throw ::brightfold::ContractError("", "an object");     \
         NLOHMANN_JSON_EXPAND(NLOHMANN_JSON_PASTE(BF_CONTRACT_FROM, __VA_ARGS__))      \
     }

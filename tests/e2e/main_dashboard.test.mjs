@@ -25,6 +25,8 @@ after(async () => {
 
 test('the chart switches timeframes and labels itself', async () => {
   const tabs = page.getByRole('tablist', { name: 'Chart timeframe' });
+  // The tabs come with the chart's first reply.
+  await tabs.getByRole('tab', { name: '3M' }).waitFor();
   const labels = await tabs.getByRole('tab').allInnerTexts();
   assert.deepEqual(labels, ['1W', '1M', '3M', '1Y', 'All']);
   assert.equal(await tabs.getByRole('tab', { name: '3M' }).getAttribute('aria-selected'), 'true');
@@ -37,7 +39,9 @@ test('the chart switches timeframes and labels itself', async () => {
     ['All', 'all time'],
   ]) {
     await tabs.getByRole('tab', { name: tab }).click();
-    assert.equal(await tabs.getByRole('tab', { name: tab }).getAttribute('aria-selected'), 'true');
+    await eventually(async () => (await tabs.getByRole('tab', { name: tab }).getAttribute('aria-selected')) === 'true', {
+      message: `${tab} selected`,
+    });
     await page.getByRole('img', { name: new RegExp(`^MRR ${name}, currently \\$`) }).waitFor();
     await eventually(async () => (await page.getByTestId('chart-badge').innerText()).endsWith(name), {
       message: `badge for ${name}`,

@@ -19,6 +19,12 @@ struct ShareOptions {
 };
 BF_CONTRACT(ShareOptions, metric, theme, showGoal, showChart, hideAmounts)
 
+// The arguments of the share commands.
+struct ShareArgs {
+    ShareOptions options;
+};
+BF_CONTRACT(ShareArgs, options)
+
 // The options of a command's arguments ({"options": {...}}; missing keys keep
 // their defaults), or the argument error for a value of the wrong type or
 // outside its set.

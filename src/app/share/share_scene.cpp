@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/commands.hpp"
 #include "app/views/main_common.hpp"
 #include "core/dates.hpp"
 #include "core/forecast.hpp"
@@ -54,15 +55,9 @@ std::vector<double> chartSamples(const std::vector<MrrPoint>& timeline, double m
 const char* shareWebAddress() { return BRIGHTFOLD_WEB_ADDRESS; }
 
 Result<ShareOptions> shareOptionsArg(const Json& args) {
-    ShareOptions options;
-    auto it = args.find("options");
-    if (it != args.end() && !it->is_null()) {
-        try {
-            options = it->get<ShareOptions>();
-        } catch (const Json::exception&) {
-            return fail("invalid argument `options`: expected share options");
-        }
-    }
+    auto read = readArgs<ShareArgs>(args);
+    if (!read) return fail(read.error());
+    const ShareOptions options = read.value().options;
     if (options.metric != "mrr" && options.metric != "arr")
         return fail("invalid argument `options.metric`: expected \"mrr\" or \"arr\"");
     if (options.theme != "light" && options.theme != "dark")

@@ -108,39 +108,34 @@ std::string timeOfDay(TimeMs t) {
     return buf;
 }
 
-Json chartBadge(const ChartModel& model, std::string_view timeframeName, std::string_view currency) {
+ChartBadge chartBadge(const ChartModel& model, std::string_view timeframeName, std::string_view currency) {
     const std::string name(timeframeName);
-    if (!(std::fabs(model.delta) >= 1)) {
-        return Json{{"tone", "flat"}, {"text", "No change"}, {"name", name}, {"full", "No change " + name}};
-    }
+    if (!(std::fabs(model.delta) >= 1)) return ChartBadge{"flat", "No change", name, "No change " + name};
     const bool up = model.delta > 0;
     std::string text = std::string(up ? "▲ +" : "▼ \u2212") + formatMoney(std::fabs(model.delta), currency);
     if (model.pct) text += " (" + std::string(*model.pct > 0 ? "+" : "") + numberText(*model.pct) + "%)";
-    return Json{{"tone", up ? "up" : "down"}, {"text", text}, {"name", name}, {"full", text + " " + name}};
+    return ChartBadge{up ? "up" : "down", text, name, text + " " + name};
 }
 
-Json chartView(const DataDocument& doc, std::string_view timeframeKey, double width, double height,
-               TimeMs now) {
+ChartView chartView(const DataDocument& doc, std::string_view timeframeKey, double width, double height,
+                    TimeMs now) {
     const std::string& currency = doc.settings.currency;
     const ChartTimeframe frame = findTimeframe(timeframeKey).value_or(*findTimeframe("3m"));
     const double currentMrr = totalMrr(doc.incomes, now);
     const std::optional<ChartModel> model = chartModel(doc.incomes, currentMrr, frame, now);
     const bool measured = width > 0 && std::isfinite(width);
 
-    Json tabs = Json::array();
+    ChartView view;
+    view.title = "MRR over time";
+    view.tabsLabel = "Chart timeframe";
     for (const ChartTimeframe& f : chartTimeframes())
-        tabs.push_back({{"key", f.key}, {"label", f.label}, {"selected", f.key == frame.key}});
-
-    Json view = {
-        {"title", "MRR over time"},
-        {"tabsLabel", "Chart timeframe"},
-        {"tabs", tabs},
-        {"timeframe", frame.key},
-        {"empty", model && measured ? Json(nullptr) : Json("Add an income to see MRR over time")},
-        {"badge", model && measured ? chartBadge(*model, frame.name, currency) : Json(nullptr)},
-        {"ariaLabel", "MRR " + std::string(frame.name) + ", currently " + formatMoney(currentMrr, currency)},
-        {"model", nullptr},
-    };
+        view.tabs.push_back({std::string(f.key), std::string(f.label), f.key == frame.key});
+    view.timeframe = std::string(frame.key);
+    if (model && measured)
+        view.badge = chartBadge(*model, frame.name, currency);
+    else
+        view.empty = "Add an income to see MRR over time";
+    view.ariaLabel = "MRR " + std::string(frame.name) + ", currently " + formatMoney(currentMrr, currency);
     if (!model) return view;
     const ChartModel& m = *model;
 
@@ -153,75 +148,64 @@ Json chartView(const DataDocument& doc, std::string_view timeframeKey, double wi
     const auto xOf = [&](TimeMs t) { return 1 + (t - m.t0) / span * w; };
     const auto yOf = [&](double v) { return kTopMargin + h * (1 - v / m.top); };
 
-    Json samples = Json::array();
+    ChartPlot plot;
+    plot.t0 = m.t0;
+    plot.t1 = m.t1;
+    plot.shortSpan = m.shortSpan;
+    plot.top = m.top;
+    plot.step = m.step;
+    plot.delta = m.delta;
+    plot.pct = m.pct;
+
     std::string line;
     for (const ChartSample& s : m.samples) {
-        std::string when = formatMonthDay(timestampString(s.t));
-        if (m.shortSpan) when += ", " + timeOfDay(s.t);
-        Json sample = {{"t", s.t}, {"value", s.value}, {"money", formatMoney(s.value, currency)}, {"when", when}};
+        ChartPoint point;
+        point.t = s.t;
+        point.value = s.value;
+        point.money = formatMoney(s.value, currency);
+        point.when = formatMonthDay(timestampString(s.t));
+        if (m.shortSpan) point.when += ", " + timeOfDay(s.t);
         if (measured) {
             const double x = xOf(s.t), y = yOf(s.value);
-            sample["x"] = x;
-            sample["y"] = y;
-            sample["tipLeft"] = std::max(0.0, std::min(x - 60, W - 132));
-            sample["tipTop"] = std::max(0.0, y - 62);
+            point.x = x;
+            point.y = y;
+            point.tipLeft = std::max(0.0, std::min(x - 60, W - 132));
+            point.tipTop = std::max(0.0, y - 62);
             line += (line.empty() ? "M" : "L") + oneDecimal(x) + "," + oneDecimal(y);
         }
-        samples.push_back(std::move(sample));
+        plot.samples.push_back(std::move(point));
     }
 
-    Json ticks = Json::array();
     for (double tick : m.yTicks) {
-        Json t = {{"value", tick}, {"label", formatMoneyCompact(tick, currency)}, {"zero", tick == 0}};
-        if (measured) t["y"] = yOf(tick);
-        ticks.push_back(std::move(t));
+        ChartTick t{tick, formatMoneyCompact(tick, currency), tick == 0, std::nullopt};
+        if (measured) t.y = yOf(tick);
+        plot.yTicks.push_back(std::move(t));
     }
 
-    Json labels = Json::array();
     const double fractions[4] = {0.0, 1.0 / 3, 2.0 / 3, 1.0};
     const char* anchors[4] = {"start", "middle", "middle", "end"};
     for (int i = 0; i < 4; ++i) {
         const TimeMs t = m.t0 + span * fractions[i];
-        std::string text;
+        ChartDateLabel label;
         if (i == 3)
-            text = m.shortSpan ? "Now" : "Today";
+            label.text = m.shortSpan ? "Now" : "Today";
         else
-            text = m.shortSpan ? timeOfDay(t) : formatMonthDay(timestampString(t));
-        Json label = {{"text", text}, {"anchor", anchors[i]}};
+            label.text = m.shortSpan ? timeOfDay(t) : formatMonthDay(timestampString(t));
+        label.anchor = anchors[i];
         if (measured) {
-            label["x"] = xOf(t);
-            label["y"] = H - 5;
+            label.x = xOf(t);
+            label.y = H - 5;
         }
-        labels.push_back(std::move(label));
+        plot.dateLabels.push_back(std::move(label));
     }
 
-    Json geometry = nullptr;
     if (measured) {
         const double xFirst = xOf(m.samples.front().t), xLast = xOf(m.samples.back().t);
-        geometry = {{"width", W},
-                    {"height", H},
-                    {"plotWidth", w},
-                    {"plotHeight", h},
-                    {"top", kTopMargin},
-                    {"baseline", baseline},
-                    {"gridX1", 1},
-                    {"gridX2", W - 1},
-                    {"line", line},
-                    {"area", line + "L" + oneDecimal(xLast) + "," + oneDecimal(baseline) + "L" +
-                                 oneDecimal(xFirst) + "," + oneDecimal(baseline) + "Z"}};
+        plot.geometry = ChartGeometry{W, H, w, h, kTopMargin, baseline, 1, W - 1, line,
+                                      line + "L" + oneDecimal(xLast) + "," + oneDecimal(baseline) + "L" +
+                                          oneDecimal(xFirst) + "," + oneDecimal(baseline) + "Z"};
     }
-
-    view["model"] = {{"t0", m.t0},
-                     {"t1", m.t1},
-                     {"shortSpan", m.shortSpan},
-                     {"top", m.top},
-                     {"step", m.step},
-                     {"delta", m.delta},
-                     {"pct", m.pct ? Json(*m.pct) : Json(nullptr)},
-                     {"samples", samples},
-                     {"yTicks", ticks},
-                     {"dateLabels", labels},
-                     {"geometry", geometry}};
+    view.model = std::move(plot);
     return view;
 }
 

@@ -50,9 +50,9 @@ std::size_t rowLimit(int requested) {
 }
 
 // The "Show more" row under a list of `total` rows of which `shown` are sent,
-// or null when all of them are.
-Json showMore(std::size_t shown, std::size_t total, const char* one, const char* many) {
-    if (shown >= total) return nullptr;
+// or none when all of them are.
+std::optional<ShowMoreRow> showMore(std::size_t shown, std::size_t total, const char* one, const char* many) {
+    if (shown >= total) return std::nullopt;
     const std::size_t hidden = total - shown;
     const std::size_t page = std::min<std::size_t>(hidden, kDashboardPageRows);
     ShowMoreRow more;
@@ -63,28 +63,29 @@ Json showMore(std::size_t shown, std::size_t total, const char* one, const char*
     return more;
 }
 
-Json earnedCardOf(const DataDocument& doc, const IncomeIndex& incomes, bool summerOnly, TimeMs now);
+EarnedCard earnedCardOf(const DataDocument& doc, const IncomeIndex& incomes, bool summerOnly, TimeMs now);
 
-Json incomeCard(const DataDocument& doc, std::size_t limit, TimeMs now) {
+IncomeCard incomeCard(const DataDocument& doc, std::size_t limit, TimeMs now) {
     const std::string& currency = doc.settings.currency;
-    Json card = {{"title", "Income"},
-                 {"count", doc.incomes.empty() ? Json(nullptr) : Json(doc.incomes.size())},
-                 {"addLabel", "Add income"},
-                 {"empty", nullptr},
-                 {"rows", Json::array()},
-                 {"more", nullptr}};
+    IncomeCard card;
+    card.title = "Income";
+    card.addLabel = "Add income";
     if (doc.incomes.empty()) {
         const bool connected = doc.settings.stripeConnected;
-        card["empty"] = {
-            {"title", "No income yet"},
-            {"text", connected ? "Add your first income source to start tracking recurring revenue."
-                               : "Import your subscriptions from Stripe, or add income by hand."},
-            {"connectStripe", connected ? Json(nullptr) : Json("Connect Stripe…")},
-            {"addManually", connected ? Json(nullptr) : Json("or add income manually")}};
+        IncomeEmpty empty;
+        empty.title = "No income yet";
+        empty.text = connected ? "Add your first income source to start tracking recurring revenue."
+                               : "Import your subscriptions from Stripe, or add income by hand.";
+        if (!connected) {
+            empty.connectStripe = "Connect Stripe…";
+            empty.addManually = "or add income manually";
+        }
+        card.empty = std::move(empty);
         return card;
     }
+    card.count = static_cast<std::int64_t>(doc.incomes.size());
     std::vector<const Income*> sorted = sortedIncomes(doc.incomes, now);
-    card["more"] = showMore(std::min(limit, sorted.size()), sorted.size(), "income", "incomes");
+    card.more = showMore(std::min(limit, sorted.size()), sorted.size(), "income", "incomes");
     if (sorted.size() > limit) sorted.resize(limit);
     for (const Income* income : sorted) {
         const double mrr = incomeMrr(*income, now);
@@ -93,66 +94,62 @@ Json incomeCard(const DataDocument& doc, std::size_t limit, TimeMs now) {
         const double rate = inForce ? (*income->rates)[*inForce].amount : income->amount;
         const std::string& cadence = inForce ? (*income->rates)[*inForce].cadence : income->cadence;
         const bool stripe = isStripeManaged(*income);
-        std::string switchTooltip = stripe ? "Managed by Stripe sync"
-                                    : income->active ? "Pause this income"
-                                                     : "Resume this income";
-        card["rows"].push_back({
-            {"id", income->id},
-            {"name", income->name},
-            {"badge", recordBadge(income->emoji, income->name)},
-            {"paused", !income->active},
-            {"tag", incomeTag(*income, now)},
-            {"subline", formatMoney(rate, currency) + " " + cadenceLabel(cadence) +
-                            " · since " + formatMonthYear(incomeStartText(*income))},
-            {"mrr", formatMoney(mrr, currency)},
-            {"mrrValue", mrr},
-            {"mrrUnit", "/mo"},
-            {"detailsTooltip", "Details"},
-            {"detailsLabel", "Details for " + income->name},
-            {"editTooltip", "Edit"},
-            {"editLabel", "Edit " + income->name},
-            {"deleteLabel", "Delete " + income->name},
-            {"deleteTooltip", kDeleteTooltip},
-            {"deleteArmedTooltip", kDeleteArmedTooltip},
-            {"switch",
-             {{"checked", income->active},
-              {"disabled", stripe},
-              {"label", income->name + " active"},
-              {"tooltip", switchTooltip}}},
-        });
+        IncomeRow row;
+        row.id = income->id;
+        row.name = income->name;
+        row.badge = recordBadge(income->emoji, income->name);
+        row.paused = !income->active;
+        row.tag = incomeTag(*income, now);
+        row.subline = formatMoney(rate, currency) + " " + cadenceLabel(cadence) + " · since " +
+                      formatMonthYear(incomeStartText(*income));
+        row.mrr = formatMoney(mrr, currency);
+        row.mrrValue = mrr;
+        row.mrrUnit = "/mo";
+        row.detailsTooltip = "Details";
+        row.detailsLabel = "Details for " + income->name;
+        row.editTooltip = "Edit";
+        row.editLabel = "Edit " + income->name;
+        row.deleteLabel = "Delete " + income->name;
+        row.deleteTooltip = kDeleteTooltip;
+        row.deleteArmedTooltip = kDeleteArmedTooltip;
+        row.activeSwitch = {income->active, stripe, income->name + " active",
+                            stripe           ? "Managed by Stripe sync"
+                            : income->active ? "Pause this income"
+                                             : "Resume this income"};
+        card.rows.push_back(std::move(row));
     }
     return card;
 }
 
-Json goalsCards(const DataDocument& doc, double mrr, TimeMs now, Json& primaryOut) {
+GoalsCard goalsCards(const DataDocument& doc, double mrr, TimeMs now, std::optional<PrimaryGoal>& primaryOut) {
     const std::string& currency = doc.settings.currency;
     const std::vector<MrrPoint> timeline = mrrTimeline(doc.incomes);
     const Goal* primary = primaryGoal(doc);
 
-    primaryOut = nullptr;
+    primaryOut.reset();
     if (primary) {
         const double progress = goalProgress(*primary, mrr);
         const bool reached = progress >= 1;
         const double value = metricValue(mrr, primary->metric);
-        const std::optional<std::string> hint = goalHint(*primary, timeline, mrr, currency, now);
-        primaryOut = {
-            {"id", primary->id},
-            {"name", primary->name},
-            {"emoji", primary->emoji},
-            {"progress", progress},
-            {"percent", percentText(progress)},
-            {"reached", reached},
-            {"status", reached ? std::string("Goal reached")
-                               : formatMoney(primary->target - value, currency) + " to go · target " +
-                                     formatMoney(primary->target, currency) + " " +
-                                     metricUpper(primary->metric)},
-            {"hint", reached ? Json(nullptr) : optionalText(hint)},
-        };
+        PrimaryGoal out;
+        out.id = primary->id;
+        out.name = primary->name;
+        out.emoji = primary->emoji;
+        out.progress = progress;
+        out.percent = percentText(progress);
+        out.reached = reached;
+        out.status = reached ? std::string("Goal reached")
+                             : formatMoney(primary->target - value, currency) + " to go · target " +
+                                   formatMoney(primary->target, currency) + " " + metricUpper(primary->metric);
+        if (!reached) out.hint = goalHint(*primary, timeline, mrr, currency, now);
+        primaryOut = std::move(out);
     }
 
-    Json card = {{"title", "Goals"}, {"addLabel", "Add goal"}, {"empty", nullptr}, {"rows", Json::array()}};
+    GoalsCard card;
+    card.title = "Goals";
+    card.addLabel = "Add goal";
     if (doc.goals.empty()) {
-        card["empty"] = {{"title", "No goals yet"}, {"text", "Set a target for your MRR or ARR."}};
+        card.empty = EmptyTexts{"No goals yet", "Set a target for your MRR or ARR."};
         return card;
     }
     for (const Goal& goal : doc.goals) {
@@ -163,71 +160,63 @@ Json goalsCards(const DataDocument& doc, double mrr, TimeMs now, Json& primaryOu
         if (progress < 1) {
             if (auto hint = goalHint(goal, timeline, mrr, currency, now)) line += " · " + *hint;
         }
-        card["rows"].push_back({
-            {"id", goal.id},
-            {"name", goal.name},
-            {"emoji", goal.emoji},
-            {"primary", isPrimary},
-            {"starLabel", "Make " + goal.name + " the primary goal"},
-            {"starTooltip", isPrimary ? "Primary goal (shown in menu bar)" : "Make primary"},
-            {"progress", progress},
-            {"percent", percentText(progress)},
-            {"reached", progress >= 1},
-            {"line", line},
-            {"editLabel", "Edit " + goal.name},
-            {"deleteLabel", "Delete " + goal.name},
-            {"deleteTooltip", kDeleteTooltip},
-            {"deleteArmedTooltip", kDeleteArmedTooltip},
-        });
+        GoalRow row;
+        row.id = goal.id;
+        row.name = goal.name;
+        row.emoji = goal.emoji;
+        row.primary = isPrimary;
+        row.starLabel = "Make " + goal.name + " the primary goal";
+        row.starTooltip = isPrimary ? "Primary goal (shown in menu bar)" : "Make primary";
+        row.progress = progress;
+        row.percent = percentText(progress);
+        row.reached = progress >= 1;
+        row.line = line;
+        row.editLabel = "Edit " + goal.name;
+        row.deleteLabel = "Delete " + goal.name;
+        row.deleteTooltip = kDeleteTooltip;
+        row.deleteArmedTooltip = kDeleteArmedTooltip;
+        card.rows.push_back(std::move(row));
     }
     return card;
 }
 
-Json paymentsCard(const DataDocument& doc, const IncomeIndex& incomes, std::size_t limit, TimeMs now) {
+PaymentsCard paymentsCard(const DataDocument& doc, const IncomeIndex& incomes, std::size_t limit, TimeMs now) {
     const std::string& currency = doc.settings.currency;
-    const bool any = !doc.payments.empty();
-    Json card = {
-        {"title", "Payments"},
-        {"count", any ? Json(doc.payments.size()) : Json(nullptr)},
-        {"summary", nullptr},
-        {"importLabel", "Import CSV…"},
-        {"logLabel", "Log payment"},
-        {"empty", nullptr},
-        {"rows", Json::array()},
-        {"more", nullptr},
-    };
-    if (!any) {
-        card["empty"] = {{"title", "No payments yet"},
-                         {"text", "Log one-off income — setup fees, project work — kept separate from "
-                                  "recurring revenue."}};
+    PaymentsCard card;
+    card.title = "Payments";
+    card.importLabel = "Import CSV…";
+    card.logLabel = "Log payment";
+    if (doc.payments.empty()) {
+        card.empty = EmptyTexts{"No payments yet",
+                                "Log one-off income — setup fees, project work — kept separate from "
+                                "recurring revenue."};
         return card;
     }
-    card["summary"] = {{"allTime", moneyJson(sumPayments(doc.payments), currency)},
-                       {"allTimeSuffix", " all time · "},
-                       {"thisYear", moneyJson(paymentsThisYear(doc.payments, now), currency)},
-                       {"thisYearSuffix", " this year"}};
-    card["more"] = showMore(std::min(limit, doc.payments.size()), doc.payments.size(), "payment", "payments");
+    card.count = static_cast<std::int64_t>(doc.payments.size());
+    card.summary = PaymentsSummary{money(sumPayments(doc.payments), currency), " all time · ",
+                                   money(paymentsThisYear(doc.payments, now), currency), " this year"};
+    card.more = showMore(std::min(limit, doc.payments.size()), doc.payments.size(), "payment", "payments");
     for (const Payment* p : newestPayments(doc.payments, limit)) {
         const Income* income = lookUp(incomes, p->incomeId);
-        card["rows"].push_back({
-            {"id", p->id},
-            {"note", p->note.empty() ? std::string("Payment") : p->note},
-            {"income", income ? Json(income->name + " ·") : Json(nullptr)},
-            {"date", formatDate(p->date)},
-            {"amount", formatMoney(p->amount, currency)},
-            {"editLabel", "Edit payment"},
-            {"editTooltip", "Edit"},
-            {"deleteLabel", "Delete payment"},
-            {"deleteTooltip", kDeleteTooltip},
-            {"deleteArmedTooltip", kDeleteArmedTooltip},
-        });
+        PaymentRow row;
+        row.id = p->id;
+        row.note = p->note.empty() ? std::string("Payment") : p->note;
+        if (income) row.income = income->name + " ·";
+        row.date = formatDate(p->date);
+        row.amount = formatMoney(p->amount, currency);
+        row.editLabel = "Edit payment";
+        row.editTooltip = "Edit";
+        row.deleteLabel = "Delete payment";
+        row.deleteTooltip = kDeleteTooltip;
+        row.deleteArmedTooltip = kDeleteArmedTooltip;
+        card.rows.push_back(std::move(row));
     }
     return card;
 }
 
 }  // namespace
 
-Json deltaBadge(double delta, std::string_view currency, std::string_view suffix) {
+Delta deltaBadge(double delta, std::string_view currency, std::string_view suffix) {
     std::string text;
     std::string tone;
     if (!(std::fabs(delta) >= 1)) {
@@ -241,26 +230,24 @@ Json deltaBadge(double delta, std::string_view currency, std::string_view suffix
         tone = "down";
     }
     text += suffix;
-    return Json{{"value", delta}, {"text", text}, {"tone", tone}};
+    return Delta{delta, text, tone};
 }
 
-Json stripeStatusLine(const Settings& settings, TimeMs now) {
-    if (!settings.stripeConnected) return nullptr;
-    if (settings.stripeLastSyncError)
-        return Json{{"text", *settings.stripeLastSyncError}, {"tone", "error"}};
+std::optional<Tag> stripeStatusLine(const Settings& settings, TimeMs now) {
+    if (!settings.stripeConnected) return std::nullopt;
+    if (settings.stripeLastSyncError) return Tag{*settings.stripeLastSyncError, "error"};
     if (settings.stripeLastSyncAt)
-        return Json{{"text", "Stripe · synced " + formatRelativeTime(*settings.stripeLastSyncAt, now)},
-                    {"tone", "muted"}};
-    return Json{{"text", "Stripe connected"}, {"tone", "muted"}};
+        return Tag{"Stripe · synced " + formatRelativeTime(*settings.stripeLastSyncAt, now), "muted"};
+    return Tag{"Stripe connected", "muted"};
 }
 
-Json earnedCard(const DataDocument& doc, bool summerOnly, TimeMs now) {
+EarnedCard earnedCard(const DataDocument& doc, bool summerOnly, TimeMs now) {
     return earnedCardOf(doc, incomeIndex(doc), summerOnly, now);
 }
 
 namespace {
 
-Json earnedCardOf(const DataDocument& doc, const IncomeIndex& incomes, bool summerOnly, TimeMs now) {
+EarnedCard earnedCardOf(const DataDocument& doc, const IncomeIndex& incomes, bool summerOnly, TimeMs now) {
     const std::string& currency = doc.settings.currency;
     const SummerWindow summer = summerWindow(now);
     const double recurring = summerOnly ? totalEarnedInWindow(doc.incomes, summer, now)
@@ -302,31 +289,20 @@ Json earnedCardOf(const DataDocument& doc, const IncomeIndex& incomes, bool summ
     if (untagged > 0) rows.push_back({currencySymbol(currency), "Other payments", untagged});
     std::stable_sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) { return a.total > b.total; });
 
-    Json list = Json::array();
+    EarnedCard card;
+    card.caption = caption;
+    card.summerToggle = {"Summer only", summerOnly,
+                         summerOnly ? "Showing Jun 1 – Aug 31, " + std::to_string(summer.year) + " — click for all time"
+                                    : std::string("Show this summer only")};
     for (const Row& row : rows) {
         const double share = figure != 0 ? row.total / figure * 100 : 0;
-        list.push_back({{"badge", row.badge},
-                        {"name", row.name},
-                        {"share", numberText(roundHalfUp(share)) + "%"},
-                        {"total", wholeMoney(row.total, currency)},
-                        {"value", row.total}});
+        card.bySource.push_back(
+            {row.badge, row.name, numberText(roundHalfUp(share)) + "%", wholeMoney(row.total, currency), row.total});
     }
-
-    return Json{
-        {"caption", caption},
-        {"summerToggle",
-         {{"label", "Summer only"},
-          {"pressed", summerOnly},
-          {"tooltip", summerOnly ? "Showing Jun 1 – Aug 31, " + std::to_string(summer.year) +
-                                       " — click for all time"
-                                 : std::string("Show this summer only")}}},
-        {"bySourceButton", list.empty() ? Json(nullptr)
-                                        : Json{{"label", "Earned by source"}, {"tooltip", "Earned by source"}}},
-        {"figure", moneyJson(figure, currency)},
-        {"breakdown", wholeMoney(recurring, currency) + " recurring · " + formatMoney(paid, currency) +
-                          " payments"},
-        {"bySource", list},
-    };
+    if (!card.bySource.empty()) card.bySourceButton = ButtonTexts{"Earned by source", "Earned by source"};
+    card.figure = money(figure, currency);
+    card.breakdown = wholeMoney(recurring, currency) + " recurring · " + formatMoney(paid, currency) + " payments";
+    return card;
 }
 
 }  // namespace
@@ -362,21 +338,18 @@ std::vector<const Income*> sortedIncomes(const std::vector<Income>& incomes, Tim
     return out;
 }
 
-Json incomeTag(const Income& income, TimeMs now) {
-    if (!income.active) return Json{{"text", "Paused"}, {"tone", "muted"}};
-    if (isEnded(income, now))
-        return Json{{"text", "Ended " + formatMonthYear(*income.until)}, {"tone", "muted"}};
-    if (income.until && !income.until->empty())
-        return Json{{"text", "Ends " + formatDate(*income.until)}, {"tone", "down"}};
-    if (isNotStarted(income, now))
-        return Json{{"text", "Starts " + formatDate(*income.since)}, {"tone", "muted"}};
-    return nullptr;
+std::optional<Tag> incomeTag(const Income& income, TimeMs now) {
+    if (!income.active) return Tag{"Paused", "muted"};
+    if (isEnded(income, now)) return Tag{"Ended " + formatMonthYear(*income.until), "muted"};
+    if (income.until && !income.until->empty()) return Tag{"Ends " + formatDate(*income.until), "down"};
+    if (isNotStarted(income, now)) return Tag{"Starts " + formatDate(*income.since), "muted"};
+    return std::nullopt;
 }
 
-Json yearsCard(const DataDocument& doc, bool allYears, TimeMs now) {
+std::optional<YearsCard> yearsCard(const DataDocument& doc, bool allYears, TimeMs now) {
     const std::string& currency = doc.settings.currency;
     const std::vector<YearTotal> years = yearlyTotals(doc.incomes, doc.payments, now);
-    if (years.empty()) return nullptr;
+    if (years.empty()) return std::nullopt;
 
     const bool showPaid = std::any_of(years.begin(), years.end(),
                                       [](const YearTotal& y) { return roundHalfUp(y.paid) > 0; });
@@ -384,34 +357,34 @@ Json yearsCard(const DataDocument& doc, bool allYears, TimeMs now) {
     constexpr std::size_t kRecent = 5;
     const std::size_t shown = allYears ? years.size() : std::min(kRecent, years.size());
 
-    Json rows = Json::array();
+    YearsCard card;
+    card.title = "By year";
+    card.columns = showPaid ? std::vector<std::string>{"Year", "Recurring", "Payments", "Total"}
+                            : std::vector<std::string>{"Year", "Total"};
+    card.showPaid = showPaid;
     for (std::size_t i = 0; i < shown; ++i) {
         const YearTotal& y = years[i];
-        rows.push_back({{"year", y.year},
-                        {"ytd", y.year == thisYear},
-                        {"recurring", showPaid ? Json(wholeMoney(y.recurring, currency)) : Json(nullptr)},
-                        {"paid", showPaid ? Json(wholeMoney(y.paid, currency)) : Json(nullptr)},
-                        {"total", wholeMoney(y.total, currency)}});
+        YearRow row;
+        row.year = y.year;
+        row.ytd = y.year == thisYear;
+        if (showPaid) {
+            row.recurring = wholeMoney(y.recurring, currency);
+            row.paid = wholeMoney(y.paid, currency);
+        }
+        row.total = wholeMoney(y.total, currency);
+        card.rows.push_back(std::move(row));
     }
 
-    Json more = nullptr;
     if (!allYears && years.size() > kRecent) {
         const std::size_t hidden = years.size() - kRecent;
         double sum = 0;
         for (std::size_t i = kRecent; i < years.size(); ++i) sum += years[i].total;
-        more = {{"range", std::to_string(years.back().year) + "–" + twoDigits(years[kRecent].year)},
-                {"label", std::to_string(hidden) + " more " + (hidden == 1 ? "year" : "years") + " — show"},
-                {"total", wholeMoney(sum, currency)}};
+        card.more = YearsMore{std::to_string(years.back().year) + "–" + twoDigits(years[kRecent].year),
+                              std::to_string(hidden) + " more " + (hidden == 1 ? "year" : "years") + " — show",
+                              wholeMoney(sum, currency)};
     }
-    Json columns = showPaid ? Json::array({"Year", "Recurring", "Payments", "Total"})
-                            : Json::array({"Year", "Total"});
-    return Json{{"title", "By year"},
-                {"columns", columns},
-                {"showPaid", showPaid},
-                {"rows", rows},
-                {"more", more},
-                {"showRecentOnly", allYears && years.size() > kRecent ? Json("Show recent years only")
-                                                                      : Json(nullptr)}};
+    if (allYears && years.size() > kRecent) card.showRecentOnly = "Show recent years only";
+    return card;
 }
 
 std::vector<const Payment*> sortedPayments(const std::vector<Payment>& payments) {
@@ -437,36 +410,24 @@ std::vector<const Payment*> newestPayments(const std::vector<Payment>& payments,
     return out;
 }
 
-Json dashboardView(const DataDocument& doc, const DashboardOptions& options, TimeMs now) {
+DashboardView dashboardView(const DataDocument& doc, const DashboardOptions& options, TimeMs now) {
     const std::string& currency = doc.settings.currency;
     const double mrr = totalMrr(doc.incomes, now);
 
-    Json primary;
-    Json goals = goalsCards(doc, mrr, now, primary);
-
+    DashboardView view;
+    view.currency = currency;
+    view.header = {"Brightfold", stripeStatusLine(doc.settings, now)};
+    view.mrrCard = {"Monthly recurring revenue", money(mrr, currency),
+                    deltaBadge(mrrChangeThisMonth(doc.incomes, mrr, now), currency, " this month")};
+    view.arrCard = {"Annual recurring revenue", money(mrr * 12, currency), "12 × current MRR"};
     const IncomeIndex incomes = incomeIndex(doc);
-    Json sources = Json::array();
-    for (const Income* income : incomesByName(doc)) sources.push_back({{"id", income->id}, {"name", income->name}});
-
-    return Json{
-        {"currency", currency},
-        {"header", {{"title", "Brightfold"}, {"stripe", stripeStatusLine(doc.settings, now)}}},
-        {"mrrCard",
-         {{"caption", "Monthly recurring revenue"},
-          {"figure", moneyJson(mrr, currency)},
-          {"change", deltaBadge(mrrChangeThisMonth(doc.incomes, mrr, now), currency, " this month")}}},
-        {"arrCard",
-         {{"caption", "Annual recurring revenue"},
-          {"figure", moneyJson(mrr * 12, currency)},
-          {"note", "12 × current MRR"}}},
-        {"earnedCard", earnedCardOf(doc, incomes, options.summerOnly, now)},
-        {"incomeCard", incomeCard(doc, rowLimit(options.incomeRows), now)},
-        {"primaryGoal", primary},
-        {"goalsCard", goals},
-        {"yearsCard", yearsCard(doc, options.allYears, now)},
-        {"paymentsCard", paymentsCard(doc, incomes, rowLimit(options.paymentRows), now)},
-        {"sources", sources},
-    };
+    view.earnedCard = earnedCardOf(doc, incomes, options.summerOnly, now);
+    view.incomeCard = incomeCard(doc, rowLimit(options.incomeRows), now);
+    view.goalsCard = goalsCards(doc, mrr, now, view.primaryGoal);
+    view.yearsCard = yearsCard(doc, options.allYears, now);
+    view.paymentsCard = paymentsCard(doc, incomes, rowLimit(options.paymentRows), now);
+    for (const Income* income : incomesByName(doc)) view.sources.push_back({income->id, income->name});
+    return view;
 }
 
 }  // namespace brightfold

@@ -65,13 +65,4 @@ bool isLocalDateString(std::string_view text) {
     return month >= 1 && month <= 12 && day >= 1 && day <= daysInMonth(year, month);
 }
 
-std::string draftText(const Json& draft, const char* key) {
-    if (!draft.is_object()) return {};
-    auto it = draft.find(key);
-    if (it == draft.end()) return {};
-    if (it->is_string()) return it->get<std::string>();
-    if (it->is_number()) return numberText(it->get<double>());
-    return {};
-}
-
 }  // namespace brightfold

@@ -1,12 +1,10 @@
-// Reading the text fields of the editors: decimal numbers, local date
-// strings and text values from the page's JSON drafts.
+// Reading the text fields of the editors: decimal numbers and local date
+// strings.
 #pragma once
 
 #include <optional>
 #include <string>
 #include <string_view>
-
-#include "core/json.hpp"
 
 namespace brightfold {
 
@@ -26,9 +24,5 @@ std::optional<double> readAmount(std::string_view text);
 
 // True for "YYYY-MM-DD" naming a real calendar day.
 bool isLocalDateString(std::string_view text);
-
-// The text under `key` of a draft object: a string as is, a number in its
-// shortest form, anything else (or a missing key) as "".
-std::string draftText(const Json& draft, const char* key);
 
 }  // namespace brightfold

@@ -9,17 +9,6 @@
 
 namespace brightfold {
 
-GoalDraft goalDraftFromJson(const Json& json) {
-    GoalDraft d;
-    d.name = draftText(json, "name");
-    d.emoji = draftText(json, "emoji");
-    d.target = draftText(json, "target");
-    d.metric = draftText(json, "metric");
-    if (d.metric.empty()) d.metric = "mrr";
-    d.deadline = draftText(json, "deadline");
-    return d;
-}
-
 bool goalDraftValid(const GoalDraft& d) {
     const std::optional<double> target = readAmount(d.target);
     return !trimText(d.name).empty() && target && *target > 0 && (d.metric == "mrr" || d.metric == "arr");
@@ -37,32 +26,26 @@ Result<GoalRecord> goalRecordFromDraft(const GoalDraft& d) {
     return r;
 }
 
-Json goalEditorInit(const Goal* goal) {
-    Json draft = {{"name", goal ? goal->name : ""},
-                  {"emoji", goal ? goal->emoji : ""},
-                  {"target", goal ? numberText(goal->target) : ""},
-                  {"metric", goal && (goal->metric == "arr" || goal->metric == "mrr") ? goal->metric : "mrr"},
-                  {"deadline", goal ? goal->deadline.value_or("") : ""}};
-    return Json{
-        {"id", goal ? Json(goal->id) : Json(nullptr)},
-        {"title", goal ? "Edit goal" : "New goal"},
-        {"submitLabel", goal ? "Save changes" : "Add goal"},
-        {"draft", draft},
-        {"emojiPresets", Json::array({"🎯", "📈", "🏆", "💰", "🚀", "🏖\ufe0f"})},
-        {"metrics", Json::array({{{"value", "mrr"}, {"label", "MRR"}}, {{"value", "arr"}, {"label", "ARR"}}})},
-        {"labels",
-         {{"name", "Name"},
-          {"namePlaceholder", "Q4 revenue target"},
-          {"icon", "Icon (optional)"},
-          {"target", "Target"},
-          {"targetPlaceholder", "15000"},
-          {"metric", "Measured as"},
-          {"deadline", "Target date (optional)"},
-          {"cancel", "Cancel"}}},
-    };
+GoalEditorInit goalEditorInit(const Goal* goal) {
+    GoalEditorInit init;
+    if (goal) {
+        init.id = goal->id;
+        init.draft.name = goal->name;
+        init.draft.emoji = goal->emoji;
+        init.draft.target = numberText(goal->target);
+        if (goal->metric == "arr" || goal->metric == "mrr") init.draft.metric = goal->metric;
+        init.draft.deadline = goal->deadline.value_or("");
+    }
+    init.title = goal ? "Edit goal" : "New goal";
+    init.submitLabel = goal ? "Save changes" : "Add goal";
+    init.emojiPresets = {"🎯", "📈", "🏆", "💰", "🚀", "🏖\ufe0f"};
+    init.metrics = {{"mrr", "MRR"}, {"arr", "ARR"}};
+    init.labels = {"Name",   "Q4 revenue target",     "Icon (optional)", "Target", "15000",
+                   "Measured as", "Target date (optional)", "Cancel"};
+    return init;
 }
 
-Json goalEditorPreview(const DataDocument& doc, const GoalDraft& draft, TimeMs now) {
+GoalEditorPreview goalEditorPreview(const DataDocument& doc, const GoalDraft& draft, TimeMs now) {
     const bool valid = goalDraftValid(draft);
     std::string preview = "Enter a name and a target to see where you stand";
     if (valid) {
@@ -71,7 +54,7 @@ Json goalEditorPreview(const DataDocument& doc, const GoalDraft& draft, TimeMs n
         preview = "Currently at " + percentText(std::min(1.0, value / target)) + " (" +
                   formatMoney(value, doc.settings.currency) + " " + metricUpper(draft.metric) + ")";
     }
-    return Json{{"valid", valid}, {"canSubmit", valid && goalRecordFromDraft(draft).ok()}, {"preview", preview}};
+    return GoalEditorPreview{valid, valid && goalRecordFromDraft(draft).ok(), preview};
 }
 
 }  // namespace brightfold

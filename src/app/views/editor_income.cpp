@@ -57,31 +57,6 @@ Result<std::optional<std::string>> readOptionalDate(const std::string& text) {
 
 }  // namespace
 
-IncomeDraft incomeDraftFromJson(const Json& json) {
-    IncomeDraft d;
-    d.name = draftText(json, "name");
-    d.emoji = draftText(json, "emoji");
-    d.amount = draftText(json, "amount");
-    d.cadence = draftText(json, "cadence");
-    if (d.cadence.empty()) d.cadence = "monthly";
-    d.since = draftText(json, "since");
-    d.until = draftText(json, "until");
-    d.weeklyPayday = draftText(json, "weeklyPayday");
-    d.monthlyPayday = draftText(json, "monthlyPayday");
-    d.rateMode = draftText(json, "rateMode");
-    if (d.rateMode.empty()) d.rateMode = "change";
-    d.effective = draftText(json, "effective");
-    return d;
-}
-
-Json toJson(const IncomeDraft& d) {
-    return Json{{"name", d.name},          {"emoji", d.emoji},
-                {"amount", d.amount},      {"cadence", d.cadence},
-                {"since", d.since},        {"until", d.until},
-                {"weeklyPayday", d.weeklyPayday}, {"monthlyPayday", d.monthlyPayday},
-                {"rateMode", d.rateMode},  {"effective", d.effective}};
-}
-
 IncomeDraft initialIncomeDraft(const Income* income, TimeMs now) {
     IncomeDraft d;
     d.effective = localDateString(now);
@@ -171,80 +146,57 @@ Result<IncomeRecord> incomeRecordFromDraft(const IncomeDraft& draft, const Incom
     return r;
 }
 
-Json incomeEditorInit(const DataDocument& /*doc*/, const Income* income, TimeMs now) {
+IncomeEditorInit incomeEditorInit(const DataDocument& /*doc*/, const Income* income, TimeMs now) {
     const bool locked = income && isStripeManaged(*income);
-    Json cadenceList = Json::array();
-    for (std::string_view c : cadences) cadenceList.push_back({{"value", c}, {"label", cadenceName(c)}});
+    IncomeEditorInit init;
+    if (income) init.id = income->id;
+    init.title = income ? "Edit income" : "New income";
+    init.submitLabel = income ? "Save changes" : "Add income";
+    if (locked) init.stripeNote = "Managed by Stripe sync — amount, billing, and dates update from Stripe.";
+    init.locked = locked;
+    init.draft = initialIncomeDraft(income, now);
+    init.emojiPresets = {"💼", "🧑\u200d💻", "🏢", "🌐", "📈", "📦", "🛠\ufe0f", "🎨"};
+    for (std::string_view c : cadences) init.cadences.push_back({std::string(c), std::string(cadenceName(c))});
 
-    Json weekly = Json::array({{{"value", ""}, {"label", kAnniversary}}});
+    init.weeklyChoices.push_back({"", kAnniversary});
     const char* days[7] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
     for (int i = 1; i <= 7; ++i) {
         const int day = i % 7;  // Monday first, Sunday last
-        weekly.push_back({{"value", std::to_string(day)}, {"label", std::string("Every ") + days[day]}});
+        init.weeklyChoices.push_back({std::to_string(day), std::string("Every ") + days[day]});
     }
-    Json monthly = Json::array({{{"value", ""}, {"label", kAnniversary}}});
-    for (int day = 1; day <= 31; ++day)
-        monthly.push_back({{"value", std::to_string(day)}, {"label", "The " + ordinal(day)}});
+    init.monthlyChoices.push_back({"", kAnniversary});
+    for (int day = 1; day <= 31; ++day) init.monthlyChoices.push_back({std::to_string(day), "The " + ordinal(day)});
 
-    return Json{
-        {"id", income ? Json(income->id) : Json(nullptr)},
-        {"title", income ? "Edit income" : "New income"},
-        {"submitLabel", income ? "Save changes" : "Add income"},
-        {"stripeNote", locked ? Json("Managed by Stripe sync — amount, billing, and dates update from Stripe.")
-                              : Json(nullptr)},
-        {"locked", locked},
-        {"draft", toJson(initialIncomeDraft(income, now))},
-        {"emojiPresets",
-         Json::array({"💼", "🧑\u200d💻", "🏢", "🌐", "📈", "📦", "🛠\ufe0f", "🎨"})},
-        {"cadences", cadenceList},
-        {"weeklyChoices", weekly},
-        {"monthlyChoices", monthly},
-        {"billingMonthHint", "Day of the billing month — billing months follow the since date."},
-        {"rateQuestion",
-         {{"legend", "How should the new rate apply?"},
-          {"change", "Rate change, effective"},
-          {"rewrite", "Correction — this was always the rate"},
-          {"rewriteHint", "Rewrites the chart and earnings history"}}},
-        {"labels",
-         {{"name", "Name"},
-          {"namePlaceholder", "Acme Co"},
-          {"icon", "Icon (optional)"},
-          {"amount", "Amount"},
-          {"amountPlaceholder", "6000"},
-          {"billing", "Billing"},
-          {"since", "Since"},
-          {"until", "Ended (optional)"},
-          {"payday", "Pay day"},
-          {"cancel", "Cancel"}}},
-    };
+    init.billingMonthHint = "Day of the billing month — billing months follow the since date.";
+    init.rateQuestion = {"How should the new rate apply?", "Rate change, effective",
+                         "Correction — this was always the rate", "Rewrites the chart and earnings history"};
+    init.labels = {"Name",  "Acme Co", "Icon (optional)", "Amount",   "6000",
+                   "Billing", "Since", "Ended (optional)", "Pay day", "Cancel"};
+    return init;
 }
 
-Json incomeEditorPreview(const DataDocument& doc, const Income* income, const IncomeDraft& draft) {
+IncomeEditorPreview incomeEditorPreview(const DataDocument& doc, const Income* income, const IncomeDraft& draft) {
     bool amountOk = false;
     const double amount = effectiveAmount(draft, income, amountOk);
     const std::string cadence = effectiveCadence(draft, income);
     const bool valid = incomeDraftValid(draft, income);
+
+    IncomeEditorPreview preview;
+    preview.valid = valid;
     // Submitting also needs what the form's own checks hold back: real dates,
     // an end not before the start, a known cadence.
-    const bool canSubmit = valid && incomeRecordFromDraft(draft, income, 0).ok();
-
-    Json payday = nullptr;
+    preview.canSubmit = valid && incomeRecordFromDraft(draft, income, 0).ok();
+    preview.preview = valid ? "= " + formatMoney(amount * cadenceFactor(cadence), doc.settings.currency) +
+                                  " per month of MRR"
+                            : std::string("Enter a name and an amount to see the MRR");
+    preview.showRateQuestion = showsRateQuestion(draft, income);
     if (cadence == "weekly")
-        payday = "weekly";
+        preview.payday = "weekly";
     else if (cadence != "daily")
-        payday = "monthly";
-
-    return Json{
-        {"valid", valid},
-        {"canSubmit", canSubmit},
-        {"preview", valid ? "= " + formatMoney(amount * cadenceFactor(cadence), doc.settings.currency) +
-                                " per month of MRR"
-                          : std::string("Enter a name and an amount to see the MRR")},
-        {"showRateQuestion", showsRateQuestion(draft, income)},
-        {"payday", payday},
-        {"showBillingMonthHint", cadence == "quarterly" || cadence == "yearly"},
-        {"untilMin", draft.since},
-    };
+        preview.payday = "monthly";
+    preview.showBillingMonthHint = cadence == "quarterly" || cadence == "yearly";
+    preview.untilMin = draft.since;
+    return preview;
 }
 
 }  // namespace brightfold

@@ -7,15 +7,6 @@
 
 namespace brightfold {
 
-PaymentDraft paymentDraftFromJson(const Json& json) {
-    PaymentDraft d;
-    d.amount = draftText(json, "amount");
-    d.date = draftText(json, "date");
-    d.incomeId = draftText(json, "incomeId");
-    d.note = draftText(json, "note");
-    return d;
-}
-
 bool paymentDraftValid(const PaymentDraft& d) {
     const std::optional<double> amount = readAmount(d.amount);
     return amount && *amount > 0 && !d.date.empty();
@@ -32,41 +23,28 @@ Result<PaymentRecord> paymentRecordFromDraft(const DataDocument& doc, const Paym
     return r;
 }
 
-Json paymentEditorInit(const DataDocument& doc, const Payment* payment,
-                       const std::optional<std::string>& presetIncomeId, TimeMs now) {
-    std::string incomeId;
+PaymentEditorInit paymentEditorInit(const DataDocument& doc, const Payment* payment,
+                                    const std::optional<std::string>& presetIncomeId, TimeMs now) {
+    PaymentEditorInit init;
     if (payment && payment->incomeId && findIncome(doc, *payment->incomeId))
-        incomeId = *payment->incomeId;
+        init.draft.incomeId = *payment->incomeId;
     else if (presetIncomeId && findIncome(doc, *presetIncomeId))
-        incomeId = *presetIncomeId;
-
-    Json sources = Json::array({{{"value", ""}, {"label", "No source"}}});
-    for (const Income* income : incomesByName(doc)) sources.push_back({{"value", income->id}, {"label", income->name}});
-
-    return Json{
-        {"id", payment ? Json(payment->id) : Json(nullptr)},
-        {"title", payment ? "Edit payment" : "Log payment"},
-        {"submitLabel", payment ? "Save changes" : "Log payment"},
-        {"draft",
-         {{"amount", payment ? numberText(payment->amount) : ""},
-          {"date", payment ? payment->date : localDateString(now)},
-          {"incomeId", incomeId},
-          {"note", payment ? payment->note : ""}}},
-        {"sources", sources},
-        {"labels",
-         {{"amount", "Amount"},
-          {"amountPlaceholder", "500"},
-          {"date", "Received"},
-          {"source", "Source (optional)"},
-          {"note", "Note (optional)"},
-          {"notePlaceholder", "Website build"},
-          {"cancel", "Cancel"}}},
-    };
+        init.draft.incomeId = *presetIncomeId;
+    if (payment) init.id = payment->id;
+    init.title = payment ? "Edit payment" : "Log payment";
+    init.submitLabel = payment ? "Save changes" : "Log payment";
+    init.draft.amount = payment ? numberText(payment->amount) : "";
+    init.draft.date = payment ? payment->date : localDateString(now);
+    init.draft.note = payment ? payment->note : "";
+    init.sources.push_back({"", "No source"});
+    for (const Income* income : incomesByName(doc)) init.sources.push_back({income->id, income->name});
+    init.labels = {"Amount", "500", "Received", "Source (optional)", "Note (optional)", "Website build", "Cancel"};
+    return init;
 }
 
-Json paymentEditorPreview(const DataDocument& doc, const PaymentDraft& draft) {
+PaymentEditorPreview paymentEditorPreview(const DataDocument& doc, const PaymentDraft& draft) {
     const bool valid = paymentDraftValid(draft);
-    return Json{{"valid", valid}, {"canSubmit", valid && paymentRecordFromDraft(doc, draft).ok()}};
+    return PaymentEditorPreview{valid, valid && paymentRecordFromDraft(doc, draft).ok()};
 }
 
 }  // namespace brightfold

@@ -56,7 +56,7 @@ long long incomeMonthCount(const Income& income, TimeMs now) {
     return months > 0 ? static_cast<long long>(months) : 0;
 }
 
-Json incomeDetailView(const DataDocument& doc, const Income& income, TimeMs now) {
+IncomeDetailView incomeDetailView(const DataDocument& doc, const Income& income, TimeMs now) {
     const std::string& currency = doc.settings.currency;
     const std::string status = incomeStatus(income, now);
 
@@ -73,57 +73,49 @@ Json incomeDetailView(const DataDocument& doc, const Income& income, TimeMs now)
 
     // The rate in force today; a change dated later is listed but not current.
     const std::optional<std::size_t> inForce = currentRateIndex(income, now);
-    Json rateHistory = nullptr;
+    IncomeDetailView view;
+    view.title = "Income";
+    view.id = income.id;
+    view.badge = recordBadge(income.emoji, income.name);
+    view.name = income.name;
+    view.line = "Since " + formatMonthYear(incomeStartText(income)) + " · " + status;
+    view.status = status;
+    if (isStripeManaged(income)) view.stripeLine = "Synced from Stripe · " + income.stripeId.value_or("");
+    view.lifetime = {"Lifetime earned", wholeMoney(earned + paid, currency),
+                     wholeMoney(earned, currency) + " recurring · " + formatMoney(paid, currency) + " payments"};
+    view.rate = {"Current rate", formatMoney(incomeMrr(income, now), currency), "/mo",
+                 formatMoney(inForce ? (*income.rates)[*inForce].amount : income.amount, currency) + " " +
+                     cadenceLabel(inForce ? (*income.rates)[*inForce].cadence : income.cadence) + " · " +
+                     std::to_string(months) + (months == 1 ? " month" : " months"),
+                 static_cast<std::int64_t>(months)};
+
     if (income.rates && income.rates->size() > 1) {
         const std::vector<RateChange>& rates = *income.rates;
-        Json rows = Json::array();
+        RateHistory history;
+        history.title = "Rate history";
         for (std::size_t k = rates.size(); k-- > 0;) {
             const bool current = inForce == k && !income.until;
-            rows.push_back({{"date", formatMonthYear(k == 0 ? incomeStartText(income) : rates[k].from)},
-                            {"rate", formatMoney(rates[k].amount, currency) + " " + cadenceLabel(rates[k].cadence)},
-                            {"current", current},
-                            {"currentSuffix", current ? Json("\u00a0· current") : Json(nullptr)}});
+            RateRow row;
+            row.date = formatMonthYear(k == 0 ? incomeStartText(income) : rates[k].from);
+            row.rate = formatMoney(rates[k].amount, currency) + " " + cadenceLabel(rates[k].cadence);
+            row.current = current;
+            if (current) row.currentSuffix = "\u00a0· current";
+            history.rows.push_back(std::move(row));
         }
-        rateHistory = {{"title", "Rate history"}, {"rows", rows}};
+        view.rateHistory = std::move(history);
     }
 
-    Json paymentList = nullptr;
     if (!payments.empty()) {
-        Json rows = Json::array();
+        DetailPayments list;
+        list.title = "Payments (" + std::to_string(payments.size()) + ")";
         for (const Payment* p : payments)
-            rows.push_back({{"id", p->id},
-                            {"note", p->note.empty() ? std::string("Payment") : p->note},
-                            {"date", formatDate(p->date)},
-                            {"amount", formatMoney(p->amount, currency)}});
-        paymentList = {{"title", "Payments (" + std::to_string(payments.size()) + ")"}, {"rows", rows}};
+            list.rows.push_back({p->id, p->note.empty() ? std::string("Payment") : p->note, formatDate(p->date),
+                                 formatMoney(p->amount, currency)});
+        view.payments = std::move(list);
     }
-
-    return Json{
-        {"title", "Income"},
-        {"id", income.id},
-        {"badge", recordBadge(income.emoji, income.name)},
-        {"name", income.name},
-        {"line", "Since " + formatMonthYear(incomeStartText(income)) + " · " + status},
-        {"status", status},
-        {"stripeLine", isStripeManaged(income) ? Json("Synced from Stripe · " + income.stripeId.value_or(""))
-                                               : Json(nullptr)},
-        {"lifetime",
-         {{"label", "Lifetime earned"},
-          {"value", wholeMoney(earned + paid, currency)},
-          {"sub", wholeMoney(earned, currency) + " recurring · " + formatMoney(paid, currency) + " payments"}}},
-        {"rate",
-         {{"label", "Current rate"},
-          {"value", formatMoney(incomeMrr(income, now), currency)},
-          {"unit", "/mo"},
-          {"sub", formatMoney(inForce ? (*income.rates)[*inForce].amount : income.amount, currency) + " " +
-                      cadenceLabel(inForce ? (*income.rates)[*inForce].cadence : income.cadence) + " · " +
-                      std::to_string(months) + (months == 1 ? " month" : " months")},
-          {"months", months}}},
-        {"rateHistory", rateHistory},
-        {"payments", paymentList},
-        {"logPaymentLabel", "Log payment"},
-        {"editLabel", "Edit"},
-    };
+    view.logPaymentLabel = "Log payment";
+    view.editLabel = "Edit";
+    return view;
 }
 
 }  // namespace brightfold

@@ -2,10 +2,13 @@
 // income's age in months, rate history and the income's payments.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 
+#include "app/contract.hpp"
 #include "core/document.hpp"
-#include "core/json.hpp"
 
 namespace brightfold {
 
@@ -17,6 +20,75 @@ std::string incomeStatus(const Income& income, TimeMs now);
 // earlier; at least 0, and 0 when the start cannot be read.
 long long incomeMonthCount(const Income& income, TimeMs now);
 
-Json incomeDetailView(const DataDocument& doc, const Income& income, TimeMs now);
+// The `income_detail_view` arguments and those of the commands that act on one record.
+struct RecordArgs {
+    std::string id;
+};
+BF_CONTRACT(RecordArgs, id)
+
+// A figure block: "Lifetime earned" "$12,400" "$11,900 recurring · $500 payments".
+struct DetailFigure {
+    std::string label;
+    std::string value;
+    std::string sub;
+};
+BF_CONTRACT(DetailFigure, label, value, sub)
+
+struct DetailRate {
+    std::string label;
+    std::string value;
+    std::string unit;  // "/mo"
+    std::string sub;
+    std::int64_t months = 0;
+};
+BF_CONTRACT(DetailRate, label, value, unit, sub, months)
+
+struct RateRow {
+    std::string date;
+    std::string rate;
+    bool current = false;
+    std::optional<std::string> currentSuffix;  // " · current"
+};
+BF_CONTRACT(RateRow, date, rate, current, currentSuffix)
+
+struct RateHistory {
+    std::string title;
+    std::vector<RateRow> rows;  // newest first
+};
+BF_CONTRACT(RateHistory, title, rows)
+
+struct DetailPayment {
+    std::string id;
+    std::string note;
+    std::string date;
+    std::string amount;
+};
+BF_CONTRACT(DetailPayment, id, note, date, amount)
+
+struct DetailPayments {
+    std::string title;  // "Payments (3)"
+    std::vector<DetailPayment> rows;
+};
+BF_CONTRACT(DetailPayments, title, rows)
+
+struct IncomeDetailView {
+    std::string title;
+    std::string id;
+    std::string badge;
+    std::string name;
+    std::string line;
+    std::string status;
+    std::optional<std::string> stripeLine;
+    DetailFigure lifetime;
+    DetailRate rate;
+    std::optional<RateHistory> rateHistory;  // null with a single rate
+    std::optional<DetailPayments> payments;  // null without payments
+    std::string logPaymentLabel;
+    std::string editLabel;
+};
+BF_CONTRACT(IncomeDetailView, title, id, badge, name, line, status, stripeLine, lifetime, rate, rateHistory, payments,
+            logPaymentLabel, editLabel)
+
+IncomeDetailView incomeDetailView(const DataDocument& doc, const Income& income, TimeMs now);
 
 }  // namespace brightfold

@@ -26,31 +26,15 @@ namespace brightfold {
 
 namespace {
 
-// An optional text argument: absent or null gives nullopt; an empty text too.
-Result<std::optional<std::string>> optionalStringArg(const Json& args, const char* key) {
-    auto it = args.find(key);
-    if (it == args.end() || it->is_null()) return std::optional<std::string>();
-    if (!it->is_string()) return fail(std::string("invalid argument `") + key + "`: expected a string or null");
-    std::string value = it->get<std::string>();
-    if (value.empty()) return std::optional<std::string>();
-    return std::optional<std::string>(std::move(value));
-}
-
-double optionalNumberArg(const Json& args, const char* key, double fallback) {
-    auto it = args.find(key);
-    return it != args.end() && it->is_number() ? it->get<double>() : fallback;
-}
-
-const Json& draftArg(const Json& args) {
-    static const Json empty = Json::object();
-    auto it = args.find("draft");
-    return it != args.end() && it->is_object() ? *it : empty;
+// An id argument that may be absent: null and "" both mean none.
+std::optional<std::string> presentId(const std::optional<std::string>& id) {
+    return id && !id->empty() ? id : std::nullopt;
 }
 
 // Saves with the note and answers {"note": note}, or the save's error text.
 Result<Json> saveAndReply(AppContext& ctx, const std::optional<std::string>& note) {
     if (Status saved = ctx.store.save(note); !saved) return fail(saved.error());
-    return Json{{"note", note ? Json(*note) : Json(nullptr)}};
+    return Json(SaveReply{note});
 }
 
 }  // namespace
@@ -58,22 +42,17 @@ Result<Json> saveAndReply(AppContext& ctx, const std::optional<std::string>& not
 void registerMainWindowCommands(CommandTable& table, AppContext& ctx) {
     // ---- views -----------------------------------------------------------
     table.addSync("dashboard_view", [&ctx](const Json& args) -> Result<Json> {
-        DashboardOptions options;
-        try {
-            options = args.get<DashboardOptions>();
-        } catch (const Json::exception&) {
-            return fail("invalid args for command dashboard_view: expected {\"summerOnly\": bool, \"allYears\": bool, "
-                        "\"incomeRows\": number, \"paymentRows\": number}");
-        }
-        return dashboardView(ctx.store.doc(), options, ctx.platform.now());
+        auto options = readArgs<DashboardOptions>(args);
+        if (!options) return fail(options.error());
+        return Json(dashboardView(ctx.store.doc(), options.value(), ctx.platform.now()));
     });
 
     table.addSync("chart_view", [&ctx](const Json& args) -> Result<Json> {
-        std::string timeframe = "3m";
-        if (auto it = args.find("timeframe"); it != args.end() && it->is_string()) timeframe = it->get<std::string>();
-        if (!findTimeframe(timeframe)) return fail("Unknown timeframe " + timeframe);
-        return chartView(ctx.store.doc(), timeframe, optionalNumberArg(args, "width", 0),
-                         optionalNumberArg(args, "height", 240), ctx.platform.now());
+        auto chart = readArgs<ChartArgs>(args);
+        if (!chart) return fail(chart.error());
+        const ChartArgs& a = chart.value();
+        if (!findTimeframe(a.timeframe)) return fail("Unknown timeframe " + a.timeframe);
+        return Json(chartView(ctx.store.doc(), a.timeframe, a.width, a.height, ctx.platform.now()));
     });
 
     table.addSync("income_detail_view", [&ctx](const Json& args) -> Result<Json> {
@@ -81,38 +60,45 @@ void registerMainWindowCommands(CommandTable& table, AppContext& ctx) {
         if (!id) return fail(id.error());
         const Income* income = findIncome(ctx.store.doc(), id.value());
         if (!income) return fail("Income not found");
-        return incomeDetailView(ctx.store.doc(), *income, ctx.platform.now());
+        return Json(incomeDetailView(ctx.store.doc(), *income, ctx.platform.now()));
     });
 
     // ---- income editor ---------------------------------------------------
-    const auto editedIncome = [&ctx](const Json& args, const Income*& out) -> Status {
-        auto id = optionalStringArg(args, "id");
-        if (!id) return fail(id.error());
-        out = nullptr;
-        if (id.value()) {
-            out = findIncome(ctx.store.doc(), *id.value());
-            if (!out) return fail("Income not found");
+    // The editor's arguments and the income they name (nullptr for a new one).
+    const auto incomeEditor = [&ctx](const Json& args, const Income*& income) -> Result<IncomeEditorArgs> {
+        auto read = readArgs<IncomeEditorArgs>(args);
+        if (!read) return fail(read.error());
+        IncomeEditorArgs a = std::move(read).value();
+        if (a.draft.cadence.empty()) a.draft.cadence = "monthly";
+        if (a.draft.rateMode.empty()) a.draft.rateMode = "change";
+        a.id = presentId(a.id);
+        income = nullptr;
+        if (a.id) {
+            income = findIncome(ctx.store.doc(), *a.id);
+            if (!income) return fail("Income not found");
         }
-        return {};
+        return a;
     };
 
-    table.addSync("income_editor_init", [&ctx, editedIncome](const Json& args) -> Result<Json> {
+    table.addSync("income_editor_init", [&ctx, incomeEditor](const Json& args) -> Result<Json> {
         const Income* income = nullptr;
-        if (Status s = editedIncome(args, income); !s) return fail(s.error());
-        return incomeEditorInit(ctx.store.doc(), income, ctx.platform.now());
+        if (auto a = incomeEditor(args, income); !a) return fail(a.error());
+        return Json(incomeEditorInit(ctx.store.doc(), income, ctx.platform.now()));
     });
 
-    table.addSync("income_editor_preview", [&ctx, editedIncome](const Json& args) -> Result<Json> {
+    table.addSync("income_editor_preview", [&ctx, incomeEditor](const Json& args) -> Result<Json> {
         const Income* income = nullptr;
-        if (Status s = editedIncome(args, income); !s) return fail(s.error());
-        return incomeEditorPreview(ctx.store.doc(), income, incomeDraftFromJson(draftArg(args)));
+        auto a = incomeEditor(args, income);
+        if (!a) return fail(a.error());
+        return Json(incomeEditorPreview(ctx.store.doc(), income, a.value().draft));
     });
 
-    table.addSync("income_save", [&ctx, editedIncome](const Json& args) -> Result<Json> {
+    table.addSync("income_save", [&ctx, incomeEditor](const Json& args) -> Result<Json> {
         const Income* income = nullptr;
-        if (Status s = editedIncome(args, income); !s) return fail(s.error());
+        auto a = incomeEditor(args, income);
+        if (!a) return fail(a.error());
         const TimeMs now = ctx.platform.now();
-        auto record = incomeRecordFromDraft(incomeDraftFromJson(draftArg(args)), income, now);
+        auto record = incomeRecordFromDraft(a.value().draft, income, now);
         if (!record) return fail(record.error());
         auto id = income ? std::optional<std::string>(income->id) : std::nullopt;
         auto note = saveIncome(ctx.store.doc(), id, record.value(), now);
@@ -137,27 +123,42 @@ void registerMainWindowCommands(CommandTable& table, AppContext& ctx) {
     });
 
     // ---- goals -----------------------------------------------------------
-    table.addSync("goal_editor_init", [&ctx](const Json& args) -> Result<Json> {
-        auto id = optionalStringArg(args, "id");
-        if (!id) return fail(id.error());
-        const Goal* goal = nullptr;
-        if (id.value()) {
-            goal = findGoal(ctx.store.doc(), *id.value());
+    const auto goalEditor = [&ctx](const Json& args, const Goal*& goal) -> Result<GoalEditorArgs> {
+        auto read = readArgs<GoalEditorArgs>(args);
+        if (!read) return fail(read.error());
+        GoalEditorArgs a = std::move(read).value();
+        if (a.draft.metric.empty()) a.draft.metric = "mrr";
+        a.id = presentId(a.id);
+        goal = nullptr;
+        if (a.id) {
+            goal = findGoal(ctx.store.doc(), *a.id);
             if (!goal) return fail("Goal not found");
         }
-        return goalEditorInit(goal);
+        return a;
+    };
+
+    table.addSync("goal_editor_init", [goalEditor](const Json& args) -> Result<Json> {
+        const Goal* goal = nullptr;
+        if (auto a = goalEditor(args, goal); !a) return fail(a.error());
+        return Json(goalEditorInit(goal));
     });
 
     table.addSync("goal_editor_preview", [&ctx](const Json& args) -> Result<Json> {
-        return goalEditorPreview(ctx.store.doc(), goalDraftFromJson(draftArg(args)), ctx.platform.now());
+        auto a = readArgs<GoalEditorArgs>(args);
+        if (!a) return fail(a.error());
+        GoalDraft draft = a.value().draft;
+        if (draft.metric.empty()) draft.metric = "mrr";
+        return Json(goalEditorPreview(ctx.store.doc(), draft, ctx.platform.now()));
     });
 
     table.addSync("goal_save", [&ctx](const Json& args) -> Result<Json> {
-        auto id = optionalStringArg(args, "id");
-        if (!id) return fail(id.error());
-        auto record = goalRecordFromDraft(goalDraftFromJson(draftArg(args)));
+        auto a = readArgs<GoalEditorArgs>(args);
+        if (!a) return fail(a.error());
+        GoalDraft draft = a.value().draft;
+        if (draft.metric.empty()) draft.metric = "mrr";
+        auto record = goalRecordFromDraft(draft);
         if (!record) return fail(record.error());
-        if (Status s = saveGoal(ctx.store.doc(), id.value(), record.value(), ctx.platform.now()); !s)
+        if (Status s = saveGoal(ctx.store.doc(), presentId(a.value().id), record.value(), ctx.platform.now()); !s)
             return fail(s.error());
         return saveAndReply(ctx, std::nullopt);
     });
@@ -178,28 +179,30 @@ void registerMainWindowCommands(CommandTable& table, AppContext& ctx) {
 
     // ---- payments --------------------------------------------------------
     table.addSync("payment_editor_init", [&ctx](const Json& args) -> Result<Json> {
-        auto id = optionalStringArg(args, "id");
-        if (!id) return fail(id.error());
-        auto preset = optionalStringArg(args, "presetIncomeId");
-        if (!preset) return fail(preset.error());
+        auto a = readArgs<PaymentEditorArgs>(args);
+        if (!a) return fail(a.error());
+        const std::optional<std::string> id = presentId(a.value().id);
         const Payment* payment = nullptr;
-        if (id.value()) {
-            payment = findPayment(ctx.store.doc(), *id.value());
+        if (id) {
+            payment = findPayment(ctx.store.doc(), *id);
             if (!payment) return fail("Payment not found");
         }
-        return paymentEditorInit(ctx.store.doc(), payment, preset.value(), ctx.platform.now());
+        return Json(paymentEditorInit(ctx.store.doc(), payment, presentId(a.value().presetIncomeId),
+                                      ctx.platform.now()));
     });
 
     table.addSync("payment_editor_preview", [&ctx](const Json& args) -> Result<Json> {
-        return paymentEditorPreview(ctx.store.doc(), paymentDraftFromJson(draftArg(args)));
+        auto a = readArgs<PaymentEditorArgs>(args);
+        if (!a) return fail(a.error());
+        return Json(paymentEditorPreview(ctx.store.doc(), a.value().draft));
     });
 
     table.addSync("payment_save", [&ctx](const Json& args) -> Result<Json> {
-        auto id = optionalStringArg(args, "id");
-        if (!id) return fail(id.error());
-        auto record = paymentRecordFromDraft(ctx.store.doc(), paymentDraftFromJson(draftArg(args)));
+        auto a = readArgs<PaymentEditorArgs>(args);
+        if (!a) return fail(a.error());
+        auto record = paymentRecordFromDraft(ctx.store.doc(), a.value().draft);
         if (!record) return fail(record.error());
-        auto note = savePayment(ctx.store.doc(), id.value(), record.value(), ctx.platform.now());
+        auto note = savePayment(ctx.store.doc(), presentId(a.value().id), record.value(), ctx.platform.now());
         if (!note) return fail(note.error());
         return saveAndReply(ctx, note.value());
     });

@@ -8,16 +8,10 @@
 
 namespace brightfold {
 
-Json moneyJson(double amount, std::string_view currency) {
-    return Json{{"value", amount}, {"text", formatMoney(amount, currency)}};
-}
+Money money(double amount, std::string_view currency) { return Money{amount, formatMoney(amount, currency)}; }
 
 std::string wholeMoney(double amount, std::string_view currency) {
     return formatMoney(roundHalfUp(amount), currency);
-}
-
-Json optionalText(const std::optional<std::string>& text) {
-    return text ? Json(*text) : Json(nullptr);
 }
 
 std::string recordBadge(const std::string& emoji, const std::string& name) {

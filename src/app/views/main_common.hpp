@@ -7,19 +7,53 @@
 #include <string_view>
 #include <vector>
 
+#include "app/contract.hpp"
 #include "core/document.hpp"
 #include "core/json.hpp"
 
 namespace brightfold {
 
-// {"value": amount, "text": formatMoney(amount)} for figures the page animates.
-Json moneyJson(double amount, std::string_view currency);
+// A figure the page animates: the amount and its formatted text.
+struct Money {
+    double value = 0;
+    std::string text;
+};
+BF_CONTRACT(Money, value, text)
+
+// A change figure with its direction: "No change", "▲ +$1.2k", "▼ -$300".
+struct Delta {
+    double value = 0;
+    std::string text;
+    std::string tone;  // ts: 'up' | 'down' | 'flat'
+};
+BF_CONTRACT(Delta, value, text, tone)
+
+// A short status text and how it is coloured.
+struct Tag {
+    std::string text;
+    std::string tone;  // ts: 'up' | 'down' | 'muted' | 'error'
+};
+BF_CONTRACT(Tag, text, tone)
+
+// A value and its label, for the editors' select lists and segmented choices.
+struct EditorChoice {
+    std::string value;
+    std::string label;
+};
+BF_CONTRACT(EditorChoice, value, label)
+
+// The answer of the commands that save the document: the history note of
+// the change, if it made one.
+struct SaveReply {
+    std::optional<std::string> note;
+};
+BF_CONTRACT(SaveReply, note)
+
+// The amount with formatMoney's text.
+Money money(double amount, std::string_view currency);
 
 // formatMoney of the amount rounded to a whole number (halves away from zero).
 std::string wholeMoney(double amount, std::string_view currency);
-
-// An optional text as JSON: the text or null.
-Json optionalText(const std::optional<std::string>& text);
 
 // The circle badge of a record: its emoji, else the initial of its name.
 std::string recordBadge(const std::string& emoji, const std::string& name);

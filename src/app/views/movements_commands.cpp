@@ -11,12 +11,9 @@ namespace brightfold {
 
 void registerMovementsCommands(CommandTable& table, AppContext& ctx) {
     table.addSync("movements_view", [&ctx](const Json& args) -> Result<Json> {
-        MovementsArgs parsed;
-        try {
-            parsed = args.get<MovementsArgs>();
-        } catch (const Json::exception&) {
-            return fail("invalid args for command movements_view: expected {\"timeframe\": text}");
-        }
+        auto read = readArgs<MovementsArgs>(args);
+        if (!read) return fail(read.error());
+        const MovementsArgs& parsed = read.value();
         if (!findTimeframe(parsed.timeframe)) return fail("Unknown timeframe " + parsed.timeframe);
         return Json(movementsView(ctx.store.doc(), parsed.timeframe, ctx.platform.now()));
     });

@@ -29,23 +29,22 @@ Result<Json> formatMoneyList(const Json& args) {
     if (!currency) return fail(currency.error());
     if (!args.contains("amounts") || !args.at("amounts").is_array())
         return fail("invalid argument `amounts`: expected a list of numbers");
-    const Json& amounts = args.at("amounts");
-    if (amounts.size() > kMaxMoneyFrames)
+    if (args.at("amounts").size() > kMaxMoneyFrames)
         return fail("invalid argument `amounts`: at most " + std::to_string(kMaxMoneyFrames) +
                     " amounts");
-    Json texts = Json::array();
-    for (const Json& amount : amounts) {
-        if (!amount.is_number()) return fail("invalid argument `amounts`: expected a list of numbers");
-        texts.push_back(formatMoney(amount.get<double>(), currency.value()));
-    }
-    return texts;
+    auto request = readArgs<MoneyListArgs>(args);
+    if (!request) return fail(request.error());
+    std::vector<std::string> texts;
+    texts.reserve(request.value().amounts.size());
+    for (double amount : request.value().amounts) texts.push_back(formatMoney(amount, request.value().currency));
+    return Json(texts);
 }
 
 }  // namespace
 
 void registerPopoverCommands(CommandTable& table, AppContext& ctx) {
     table.addSync("popover_view", [&ctx](const Json&) -> Result<Json> {
-        return popoverView(ctx.store.doc(), ctx.platform.now());
+        return Json(popoverView(ctx.store.doc(), ctx.platform.now()));
     });
 
     table.addSync("format_money_list", formatMoneyList);
@@ -55,7 +54,9 @@ void registerPopoverCommands(CommandTable& table, AppContext& ctx) {
     table.addSync("fit_popover", [&ctx](const Json& args) -> Result<Json> {
         auto height = numberArg(args, "height");
         if (!height) return fail(height.error());
-        double h = height.value();
+        auto fit = readArgs<FitPopoverArgs>(args);
+        if (!fit) return fail(fit.error());
+        double h = fit.value().height;
         if (!(h >= 1)) h = 1;
         h = std::min(std::ceil(h), kPopoverMaxHeight);
         ctx.platform.resize(WindowId::popover, kPopoverWidth, h);

@@ -40,62 +40,59 @@ std::vector<const Income*> popoverIncomes(const std::vector<Income>& incomes, Ti
 
 namespace {
 
-Json goalBlock(const DataDocument& doc, double mrr, TimeMs now) {
+std::optional<PopoverGoal> goalBlock(const DataDocument& doc, double mrr, TimeMs now) {
     const Goal* goal = primaryGoal(doc);
-    if (!goal) return nullptr;
+    if (!goal) return std::nullopt;
     const std::string& currency = doc.settings.currency;
     const double progress = goalProgress(*goal, mrr);
-    const bool reached = progress >= 1;
-    Json remaining = nullptr;
-    Json note = nullptr;
-    if (!reached) {
-        remaining = formatMoney(goal->target - metricValue(mrr, goal->metric), currency);
-        note = optionalText(popoverGoalNote(*goal, doc.incomes, mrr, currency, now));
+    PopoverGoal out;
+    out.target = formatMoney(goal->target, currency) + " " + metricUpper(goal->metric);
+    out.progress = progress;
+    out.percent = percentText(progress);
+    out.reached = progress >= 1;
+    if (!out.reached) {
+        out.remaining = formatMoney(goal->target - metricValue(mrr, goal->metric), currency);
+        out.note = popoverGoalNote(*goal, doc.incomes, mrr, currency, now);
     }
-    return Json{{"target", formatMoney(goal->target, currency) + " " + metricUpper(goal->metric)},
-                {"progress", progress},
-                {"percent", percentText(progress)},
-                {"reached", reached},
-                {"remaining", std::move(remaining)},
-                {"note", std::move(note)}};
+    return out;
 }
 
-Json paydayRows(const DataDocument& doc, TimeMs now) {
-    Json rows = Json::array();
+std::vector<PopoverPayday> paydayRows(const DataDocument& doc, TimeMs now) {
+    std::vector<PopoverPayday> rows;
     for (const Payday& payday : upcomingPaydays(doc.incomes, 3, now)) {
-        rows.push_back(Json{{"label", formatMonthDay(localDateString(payday.at)) + ":"},
-                            {"name", payday.income ? payday.income->name : std::string()},
-                            {"amount", formatMoney(payday.amount, doc.settings.currency)}});
+        rows.push_back({formatMonthDay(localDateString(payday.at)) + ":",
+                        payday.income ? payday.income->name : std::string(),
+                        formatMoney(payday.amount, doc.settings.currency)});
     }
     return rows;
 }
 
-Json incomeRows(const DataDocument& doc, TimeMs now) {
-    Json rows = Json::array();
+std::vector<PopoverIncome> incomeRows(const DataDocument& doc, TimeMs now) {
+    std::vector<PopoverIncome> rows;
     for (const Income* income : popoverIncomes(doc.incomes, now)) {
-        Json ends = nullptr;
-        if (income->until) ends = "ends " + formatMonthDay(*income->until);
-        rows.push_back(Json{{"id", income->id},
-                            {"badge", recordBadge(income->emoji, income->name)},
-                            {"name", income->name},
-                            {"ends", std::move(ends)},
-                            {"mrr", formatMoney(incomeMrr(*income, now), doc.settings.currency)}});
+        PopoverIncome row;
+        row.id = income->id;
+        row.badge = recordBadge(income->emoji, income->name);
+        row.name = income->name;
+        if (income->until) row.ends = "ends " + formatMonthDay(*income->until);
+        row.mrr = formatMoney(incomeMrr(*income, now), doc.settings.currency);
+        rows.push_back(std::move(row));
     }
     return rows;
 }
 
 }  // namespace
 
-Json popoverView(const DataDocument& doc, TimeMs now) {
+PopoverView popoverView(const DataDocument& doc, TimeMs now) {
     const std::string& currency = doc.settings.currency;
     const double mrr = totalMrr(doc.incomes, now);
-    return Json{{"currency", currency},
-                {"mrr", moneyJson(mrr, currency)},
-                {"arr", moneyJson(mrr * 12, currency)},
-                {"monthChange", deltaBadge(mrrChangeThisMonth(doc.incomes, mrr, now), currency, "")},
-                {"goal", goalBlock(doc, mrr, now)},
-                {"paydays", paydayRows(doc, now)},
-                {"incomes", incomeRows(doc, now)}};
+    return PopoverView{currency,
+                       money(mrr, currency),
+                       money(mrr * 12, currency),
+                       deltaBadge(mrrChangeThisMonth(doc.incomes, mrr, now), currency, ""),
+                       goalBlock(doc, mrr, now),
+                       paydayRows(doc, now),
+                       incomeRows(doc, now)};
 }
 
 }  // namespace brightfold

@@ -34,14 +34,10 @@ void registerSettingsCommands(CommandTable& table, AppContext& ctx) {
     });
 
     table.addSync("export_data", [&ctx](const Json& args) -> Result<Json> {
-        ExportArgs request;
-        try {
-            request = args.get<ExportArgs>();
-        } catch (const Json::exception&) {
-            return fail("invalid argument `kind`: expected a string");
-        }
-        const ExportKind* kind = findExportKind(request.kind);
-        if (!kind) return fail("Unknown export " + request.kind);
+        auto request = readArgs<ExportArgs>(args);
+        if (!request) return fail(request.error());
+        const ExportKind* kind = findExportKind(request.value().kind);
+        if (!kind) return fail("Unknown export " + request.value().kind);
         return Json(exportData(ctx.platform, posixFileSystem(), *kind, ctx.store.doc(), ctx.platform.now()));
     });
 

@@ -33,7 +33,7 @@ struct DisplayOption {
 BF_CONTRACT(DisplayOption, value, label, hint, chip, selected)
 
 struct SwitchRow {
-    std::string key;  // ts: 'launchAtLogin' | 'hotkeyEnabled' | 'notifyGoal' | 'notifyMonthly'
+    std::string key;  // ts: 'launchAtLogin' | 'hotkeyEnabled' | 'notifyGoal' | 'notifyMonthly' | 'stripeAutoSync'
     std::string title;
     std::string hint;
     bool checked = false;

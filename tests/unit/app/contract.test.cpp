@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "app/commands.hpp"
+
 namespace brightfold {
 namespace {
 
@@ -42,9 +44,26 @@ TEST(Contract, ReadsArgumentsKeepingDefaultsForMissingOrNullKeys) {
     EXPECT_FALSE(args.rows[0].note.has_value());
 }
 
-TEST(Contract, RefusesArgumentsOfTheWrongShape) {
-    EXPECT_THROW(Json::parse(R"({"limit": "ten"})").get<Args>(), Json::type_error);
-    EXPECT_THROW(Json::parse(R"([1, 2])").get<Args>(), Json::type_error);
+TEST(Contract, RefusesArgumentsOfTheWrongShapeNamingTheField) {
+    const struct {
+        const char* json;
+        const char* error;
+    } cases[] = {
+        {R"({"limit": "ten"})", "invalid argument `limit`: expected a number"},
+        {R"({"summerOnly": 1})", "invalid argument `summerOnly`: expected a boolean"},
+        {R"({"rows": {"name": "a"}})", "invalid argument `rows`: expected a list"},
+        {R"({"rows": [{"name": "a"}, {"name": 5}]})", "invalid argument `rows[1].name`: expected a string"},
+        {R"({"rows": [{"name": "a", "note": false}]})", "invalid argument `rows[0].note`: expected a string or null"},
+        {R"({"rows": ["a"]})", "invalid argument `rows[0]`: expected an object"},
+        {R"({"totals": {"x": "1"}})", "invalid argument `totals`: expected an object"},
+    };
+    for (const auto& c : cases) {
+        auto args = readArgs<Args>(Json::parse(c.json));
+        ASSERT_FALSE(args.ok()) << c.json;
+        EXPECT_EQ(args.error(), c.error) << c.json;
+    }
+    EXPECT_FALSE(readArgs<Args>(Json::parse("[1, 2]")).ok());
+    EXPECT_THROW(Json::parse(R"({"limit": "ten"})").get<Args>(), ContractError);
 }
 
 }  // namespace

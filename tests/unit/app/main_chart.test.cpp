@@ -43,7 +43,7 @@ TEST(MainChart, ScaleFromTheLargestSample) {
     }
     DataDocument doc = defaultDocument();
     doc.incomes = {income("a", "A", 4250)};
-    const Json ticks = chartView(doc, "3m", 300, 220, now)["model"]["yTicks"];
+    const Json ticks = Json(chartView(doc, "3m", 300, 220, now))["model"]["yTicks"];
     EXPECT_EQ(ticks[0]["label"], "$0");
     EXPECT_TRUE(ticks[0]["zero"]);
     EXPECT_EQ(ticks[1]["label"], "$2k");
@@ -119,7 +119,7 @@ TEST(MainChart, ShortSpanUsesTimesOfDayAndNow) {
     Income fresh = income("a", "A", 100, "monthly", std::nullopt);
     fresh.createdAt = timestampString(now - 10 * 60'000);
     doc.incomes = {fresh};
-    const Json model = chartView(doc, "3m", 300, 220, now)["model"];
+    const Json model = Json(chartView(doc, "3m", 300, 220, now))["model"];
     EXPECT_TRUE(model["shortSpan"]);
     EXPECT_DOUBLE_EQ(model["t0"].get<double>(), now - kHourMs);
     const Json& labels = model["dateLabels"];
@@ -131,7 +131,7 @@ TEST(MainChart, ShortSpanUsesTimesOfDayAndNow) {
     EXPECT_EQ(model["samples"][89]["when"], "Mar 5, 3:05 PM");
 
     doc.incomes = {income("a", "A", 100)};
-    const Json longer = chartView(doc, "1m", 300, 220, now)["model"];
+    const Json longer = Json(chartView(doc, "1m", 300, 220, now))["model"];
     EXPECT_FALSE(longer["shortSpan"]);
     EXPECT_EQ(longer["dateLabels"][3]["text"], "Today");
     EXPECT_EQ(longer["dateLabels"][0]["text"], formatMonthDay(timestampString(now - 30 * kDayMs)));
@@ -158,7 +158,7 @@ TEST(MainChart, LastSampleIsCurrentMrr) {
 TEST(MainChart, GeometryKeepsTheTooltipInsideTheBox) {
     DataDocument doc = defaultDocument();
     doc.incomes = {income("a", "A", 4250)};
-    const Json model = chartView(doc, "3m", 302, 220, noon(2025, 3, 1))["model"];
+    const Json model = Json(chartView(doc, "3m", 302, 220, noon(2025, 3, 1)))["model"];
     const Json& g = model["geometry"];
     EXPECT_EQ(g["plotWidth"], 300);
     EXPECT_EQ(g["baseline"], 198);

@@ -84,6 +84,28 @@ TEST_F(MainCommands, BadInputIsRefusedAndChangesNothing) {
     EXPECT_EQ(toJson(store.doc()), before);
 }
 
+TEST_F(MainCommands, WrongTypedArgumentsAreRefusedWithTheirPath) {
+    const Json before = toJson(store.doc());
+    const struct {
+        const char* command;
+        Json args;
+        const char* error;
+    } cases[] = {
+        {"dashboard_view", {{"summerOnly", "yes"}}, "invalid argument `summerOnly`: expected a boolean"},
+        {"chart_view", {{"width", "wide"}}, "invalid argument `width`: expected a number"},
+        {"income_editor_preview", {{"draft", {{"amount", 6000}}}}, "invalid argument `draft.amount`: expected a string"},
+        {"income_save", {{"draft", "Acme"}}, "invalid argument `draft`: expected an object"},
+        {"goal_save", {{"id", 7}, {"draft", Json::object()}}, "invalid argument `id`: expected a string or null"},
+        {"payment_save", {{"draft", {{"note", Json::array()}}}}, "invalid argument `draft.note`: expected a string"},
+    };
+    for (const auto& c : cases) {
+        auto reply = call(c.command, c.args);
+        ASSERT_FALSE(reply.ok()) << c.command;
+        EXPECT_EQ(reply.error(), c.error) << c.command;
+    }
+    EXPECT_EQ(toJson(store.doc()), before);
+}
+
 TEST_F(MainCommands, GoalsPaymentsAndSettings) {
     ASSERT_TRUE(call("goal_save", {{"draft", {{"name", "Ten k"}, {"target", "10000"}, {"metric", "mrr"}}}}).ok());
     ASSERT_EQ(store.doc().goals.size(), 1u);

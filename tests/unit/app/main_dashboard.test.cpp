@@ -131,7 +131,7 @@ TEST(MainYears, HiddenYearCountAndRangeTexts) {
     const Json five = yearsCard(paymentsInYears(2021, 2025), false, noon(2025, 6, 1));
     EXPECT_TRUE(five["more"].is_null());
     EXPECT_TRUE(five["showRecentOnly"].is_null());
-    EXPECT_TRUE(yearsCard(paymentsInYears(2021, 2025), true, noon(2025, 6, 1))["showRecentOnly"].is_null());
+    EXPECT_TRUE(Json(yearsCard(paymentsInYears(2021, 2025), true, noon(2025, 6, 1)))["showRecentOnly"].is_null());
 }
 
 TEST(MainYears, PaymentColumnsOnlyWhenSomeYearHasPayments) {
@@ -145,7 +145,7 @@ TEST(MainYears, PaymentColumnsOnlyWhenSomeYearHasPayments) {
     EXPECT_TRUE(card["rows"][2]["paid"].is_null());
 
     doc.payments = {payment("p", 0.4, "2023-05-05")};  // rounds to zero
-    EXPECT_FALSE(yearsCard(doc, false, noon(2025, 6, 1))["showPaid"]);
+    EXPECT_FALSE(Json(yearsCard(doc, false, noon(2025, 6, 1)))["showPaid"]);
     doc.payments = {payment("p", 0.6, "2023-05-05")};
     card = yearsCard(doc, false, noon(2025, 6, 1));
     EXPECT_TRUE(card["showPaid"]);
@@ -153,7 +153,7 @@ TEST(MainYears, PaymentColumnsOnlyWhenSomeYearHasPayments) {
     EXPECT_EQ(card["rows"][2]["paid"], "$1");
     EXPECT_EQ(card["rows"][2]["recurring"], "$1,200");
 
-    EXPECT_TRUE(yearsCard(defaultDocument(), false, noon(2025, 6, 1)).is_null());
+    EXPECT_TRUE(Json(yearsCard(defaultDocument(), false, noon(2025, 6, 1))).is_null());
 }
 
 // ---- earned card ------------------------------------------------------------
@@ -225,7 +225,7 @@ TEST(MainEarned, SummerViewCaptionsAndWindow) {
         ASSERT_EQ(card["bySource"].size(), 1u);
         EXPECT_EQ(card["bySource"][0]["share"], "100%");
     }
-    EXPECT_EQ(earnedCard(doc, false, noon(2025, 6, 3))["summerToggle"]["tooltip"], "Show this summer only");
+    EXPECT_EQ(Json(earnedCard(doc, false, noon(2025, 6, 3)))["summerToggle"]["tooltip"], "Show this summer only");
 }
 
 // ---- header, figures, lists ------------------------------------------------
@@ -233,23 +233,23 @@ TEST(MainEarned, SummerViewCaptionsAndWindow) {
 TEST(MainDashboard, StripeStatusLine) {
     Settings s;
     const TimeMs now = noon(2025, 3, 1);
-    EXPECT_TRUE(stripeStatusLine(s, now).is_null());
+    EXPECT_TRUE(Json(stripeStatusLine(s, now)).is_null());
     s.stripeConnected = true;
-    EXPECT_EQ(stripeStatusLine(s, now)["text"], "Stripe connected");
+    EXPECT_EQ(Json(stripeStatusLine(s, now))["text"], "Stripe connected");
     s.stripeLastSyncAt = timestampString(now - 5 * 60'000);
-    EXPECT_EQ(stripeStatusLine(s, now)["text"], "Stripe · synced 5m ago");
-    EXPECT_EQ(stripeStatusLine(s, now)["tone"], "muted");
+    EXPECT_EQ(Json(stripeStatusLine(s, now))["text"], "Stripe · synced 5m ago");
+    EXPECT_EQ(Json(stripeStatusLine(s, now))["tone"], "muted");
     s.stripeLastSyncError = "401|Invalid API key";
-    EXPECT_EQ(stripeStatusLine(s, now)["text"], "401|Invalid API key");
-    EXPECT_EQ(stripeStatusLine(s, now)["tone"], "error");
+    EXPECT_EQ(Json(stripeStatusLine(s, now))["text"], "401|Invalid API key");
+    EXPECT_EQ(Json(stripeStatusLine(s, now))["tone"], "error");
 }
 
 TEST(MainDashboard, DeltaBadgeTexts) {
-    EXPECT_EQ(deltaBadge(0.99, "USD", " this month")["text"], "No change this month");
-    EXPECT_EQ(deltaBadge(-0.99, "USD", " this month")["tone"], "flat");
-    EXPECT_EQ(deltaBadge(1234, "USD", " this month")["text"], "▲ +$1.2k this month");
-    EXPECT_EQ(deltaBadge(-300, "USD", " this month")["text"], "▼ -$300 this month");
-    EXPECT_EQ(deltaBadge(-300, "USD", " this month")["tone"], "down");
+    EXPECT_EQ(Json(deltaBadge(0.99, "USD", " this month"))["text"], "No change this month");
+    EXPECT_EQ(Json(deltaBadge(-0.99, "USD", " this month"))["tone"], "flat");
+    EXPECT_EQ(Json(deltaBadge(1234, "USD", " this month"))["text"], "▲ +$1.2k this month");
+    EXPECT_EQ(Json(deltaBadge(-300, "USD", " this month"))["text"], "▼ -$300 this month");
+    EXPECT_EQ(Json(deltaBadge(-300, "USD", " this month"))["tone"], "down");
 }
 
 TEST(MainDashboard, FiguresAndMonthChange) {
@@ -286,8 +286,8 @@ TEST(MainIncomeCard, SortingTagsAndSwitches) {
     EXPECT_EQ(rows[0]["tag"]["tone"], "down");
     EXPECT_EQ(rows[1]["name"], "Stripe Co");
     EXPECT_TRUE(rows[1]["tag"].is_null());
-    EXPECT_EQ(rows[1]["switch"]["tooltip"], "Managed by Stripe sync");
-    EXPECT_TRUE(rows[1]["switch"]["disabled"]);
+    EXPECT_EQ(rows[1]["activeSwitch"]["tooltip"], "Managed by Stripe sync");
+    EXPECT_TRUE(rows[1]["activeSwitch"]["disabled"]);
     EXPECT_EQ(rows[1]["subline"], "$49 per month · since Jan 2024");
     EXPECT_EQ(rows[1]["mrr"], "$49");
     EXPECT_EQ(rows[2]["name"], "Zero Co");
@@ -297,9 +297,9 @@ TEST(MainIncomeCard, SortingTagsAndSwitches) {
     EXPECT_EQ(rows[4]["name"], "Paused Co");
     EXPECT_EQ(rows[4]["tag"]["text"], "Paused");
     EXPECT_TRUE(rows[4]["paused"]);
-    EXPECT_EQ(rows[4]["switch"]["tooltip"], "Resume this income");
-    EXPECT_EQ(rows[4]["switch"]["label"], "Paused Co active");
-    EXPECT_EQ(rows[0]["switch"]["tooltip"], "Pause this income");
+    EXPECT_EQ(rows[4]["activeSwitch"]["tooltip"], "Resume this income");
+    EXPECT_EQ(rows[4]["activeSwitch"]["label"], "Paused Co active");
+    EXPECT_EQ(rows[0]["activeSwitch"]["tooltip"], "Pause this income");
 }
 
 TEST(MainIncomeCard, SinceFallsBackToCreatedAtAndEmptyStates) {
@@ -307,18 +307,18 @@ TEST(MainIncomeCard, SinceFallsBackToCreatedAtAndEmptyStates) {
     Income noSince = income("a", "Acme", 49, "monthly", std::nullopt);
     noSince.createdAt = "2025-03-15T12:00:00.000Z";
     doc.incomes = {noSince};
-    EXPECT_EQ(dashboardView(doc, {}, noon(2025, 4, 1))["incomeCard"]["rows"][0]["subline"],
+    EXPECT_EQ(Json(dashboardView(doc, {}, noon(2025, 4, 1)))["incomeCard"]["rows"][0]["subline"],
               "$49 per month · since Mar 2025");
 
     DataDocument empty = defaultDocument();
-    Json card = dashboardView(empty, {}, noon(2025, 4, 1))["incomeCard"];
+    Json card = Json(dashboardView(empty, {}, noon(2025, 4, 1)))["incomeCard"];
     EXPECT_TRUE(card["count"].is_null());
     EXPECT_EQ(card["empty"]["title"], "No income yet");
     EXPECT_EQ(card["empty"]["text"], "Import your subscriptions from Stripe, or add income by hand.");
     EXPECT_EQ(card["empty"]["connectStripe"], "Connect Stripe…");
     EXPECT_EQ(card["empty"]["addManually"], "or add income manually");
     empty.settings.stripeConnected = true;
-    card = dashboardView(empty, {}, noon(2025, 4, 1))["incomeCard"];
+    card = Json(dashboardView(empty, {}, noon(2025, 4, 1)))["incomeCard"];
     EXPECT_EQ(card["empty"]["text"], "Add your first income source to start tracking recurring revenue.");
     EXPECT_TRUE(card["empty"]["connectStripe"].is_null());
     EXPECT_TRUE(card["empty"]["addManually"].is_null());
@@ -347,7 +347,7 @@ TEST(MainPaymentsCard, RowsSummaryAndSources) {
     EXPECT_EQ(view["sources"][0]["name"], "Acme");
     EXPECT_EQ(view["sources"][1]["name"], "beta");
 
-    const Json empty = dashboardView(defaultDocument(), {}, noon(2025, 3, 10))["paymentsCard"];
+    const Json empty = Json(dashboardView(defaultDocument(), {}, noon(2025, 3, 10)))["paymentsCard"];
     EXPECT_TRUE(empty["summary"].is_null());
     EXPECT_EQ(empty["empty"]["title"], "No payments yet");
 }

@@ -61,11 +61,11 @@ TEST(MainGoalEditor, InitAndRecord) {
     EXPECT_EQ(init["draft"]["target"], "15000");
     EXPECT_EQ(init["draft"]["metric"], "arr");
     EXPECT_EQ(init["draft"]["deadline"], "2025-12-31");
-    EXPECT_EQ(goalEditorInit(nullptr)["title"], "New goal");
-    EXPECT_EQ(goalEditorInit(nullptr)["submitLabel"], "Add goal");
-    EXPECT_EQ(goalEditorInit(nullptr)["emojiPresets"].back(), "🏖\ufe0f");
+    EXPECT_EQ(Json(goalEditorInit(nullptr))["title"], "New goal");
+    EXPECT_EQ(Json(goalEditorInit(nullptr))["submitLabel"], "Add goal");
+    EXPECT_EQ(Json(goalEditorInit(nullptr))["emojiPresets"].back(), "🏖\ufe0f");
 
-    GoalDraft d = goalDraftFromJson(init["draft"]);
+    GoalDraft d = init["draft"].get<GoalDraft>();
     d.deadline = "";
     d.name = "  Q4 target ";
     auto r = goalRecordFromDraft(d);
@@ -134,13 +134,13 @@ TEST(MainPaymentEditor, InitChoosesTheSource) {
     EXPECT_EQ(init["sources"][1]["label"], "Acme");
     EXPECT_EQ(init["sources"][2]["label"], "beta");
 
-    EXPECT_EQ(paymentEditorInit(doc, nullptr, std::string("a"), now)["draft"]["incomeId"], "a");
-    EXPECT_EQ(paymentEditorInit(doc, nullptr, std::string("gone"), now)["draft"]["incomeId"], "");
+    EXPECT_EQ(Json(paymentEditorInit(doc, nullptr, std::string("a"), now))["draft"]["incomeId"], "a");
+    EXPECT_EQ(Json(paymentEditorInit(doc, nullptr, std::string("gone"), now))["draft"]["incomeId"], "");
     init = paymentEditorInit(doc, &doc.payments[0], std::nullopt, now);
     EXPECT_EQ(init["title"], "Edit payment");
     EXPECT_EQ(init["draft"]["incomeId"], "");  // its income was deleted
     EXPECT_EQ(init["draft"]["amount"], "500");
-    EXPECT_EQ(paymentEditorInit(doc, &doc.payments[1], std::nullopt, now)["draft"]["incomeId"], "b");
+    EXPECT_EQ(Json(paymentEditorInit(doc, &doc.payments[1], std::nullopt, now))["draft"]["incomeId"], "b");
 }
 
 TEST(MainPaymentEditor, Validity) {
@@ -154,7 +154,7 @@ TEST(MainPaymentEditor, Validity) {
         PaymentDraft d;
         d.amount = c.amount;
         d.date = c.date;
-        EXPECT_EQ(paymentEditorPreview(defaultDocument(), d)["valid"], c.valid) << c.amount << " " << c.date;
+        EXPECT_EQ(Json(paymentEditorPreview(defaultDocument(), d))["valid"], c.valid) << c.amount << " " << c.date;
     }
 }
 

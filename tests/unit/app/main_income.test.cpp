@@ -462,7 +462,7 @@ TEST(MainIncomeSave, BadDraftsAreRefusedWithoutChanges) {
         IncomeDraft d = initialIncomeDraft(&acme, noon(2025, 3, 1));
         c.edit(d);
         EXPECT_FALSE(incomeRecordFromDraft(d, &acme, noon(2025, 3, 1)).ok());
-        EXPECT_FALSE(incomeEditorPreview(defaultDocument(), &acme, d)["canSubmit"]);
+        EXPECT_FALSE(Json(incomeEditorPreview(defaultDocument(), &acme, d))["canSubmit"]);
     }
     DataDocument doc = defaultDocument();
     EXPECT_FALSE(saveIncome(doc, std::string("zz"), IncomeRecord{}, 0).ok());

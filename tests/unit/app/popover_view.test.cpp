@@ -91,7 +91,7 @@ TEST(PopoverView, MonthChangeReadsAsBadgeWithoutSuffix) {
 TEST(PopoverView, GoalRowsForOpenGoal) {
     DataDocument doc = baseDocument();
     doc.goals.push_back(goal(4000));
-    const Json g = popoverView(doc, march10())["goal"];
+    const Json g = Json(popoverView(doc, march10()))["goal"];
     ASSERT_TRUE(g.is_object());
     EXPECT_EQ(g["target"], "$4,000 MRR");
     EXPECT_DOUBLE_EQ(g["progress"].get<double>(), 1100.0 / 4000.0);
@@ -107,18 +107,18 @@ TEST(PopoverView, PrimaryGoalByIdElseFirst) {
     Goal arr = goal(120000, "arr");
     arr.id = "000000g2";
     doc.goals.push_back(arr);
-    EXPECT_EQ(popoverView(doc, march10())["goal"]["target"], "$4,000 MRR");
+    EXPECT_EQ(Json(popoverView(doc, march10()))["goal"]["target"], "$4,000 MRR");
     doc.primaryGoalId = "000000g2";
-    EXPECT_EQ(popoverView(doc, march10())["goal"]["target"], "$120,000 ARR");
-    EXPECT_EQ(popoverView(doc, march10())["goal"]["remaining"], "$106,800");
+    EXPECT_EQ(Json(popoverView(doc, march10()))["goal"]["target"], "$120,000 ARR");
+    EXPECT_EQ(Json(popoverView(doc, march10()))["goal"]["remaining"], "$106,800");
     doc.primaryGoalId = "missing0";
-    EXPECT_EQ(popoverView(doc, march10())["goal"]["target"], "$4,000 MRR");
+    EXPECT_EQ(Json(popoverView(doc, march10()))["goal"]["target"], "$4,000 MRR");
 }
 
 TEST(PopoverView, ReachedGoalShowsFullProgressAndNoRemaining) {
     DataDocument doc = baseDocument();
     doc.goals.push_back(goal(1000, "mrr", "2024-12-31"));  // past deadline, but reached
-    const Json g = popoverView(doc, march10())["goal"];
+    const Json g = Json(popoverView(doc, march10()))["goal"];
     EXPECT_EQ(g["reached"], true);
     EXPECT_EQ(g["percent"], "100%");
     EXPECT_EQ(g["progress"], 1);
@@ -130,7 +130,7 @@ TEST(PopoverView, NonPositiveTargetHasZeroProgressAndNoNote) {
     for (double target : {0.0, -50.0}) {
         DataDocument doc = baseDocument();
         doc.goals.push_back(goal(target, "mrr", "2026-01-01"));
-        const Json g = popoverView(doc, march10())["goal"];
+        const Json g = Json(popoverView(doc, march10()))["goal"];
         EXPECT_EQ(g["progress"], 0) << target;
         EXPECT_EQ(g["percent"], "0%") << target;
         EXPECT_EQ(g["reached"], false) << target;
@@ -145,28 +145,28 @@ TEST(PopoverView, GoalNotes) {
 
     // Deadline passed: today's local midnight already counts as passed.
     doc.goals = {goal(5000, "mrr", "2025-03-10")};
-    EXPECT_EQ(popoverView(doc, now)["goal"]["note"], "Target date passed");
+    EXPECT_EQ(Json(popoverView(doc, now))["goal"]["note"], "Target date passed");
 
     // A need of 123.4 a month shows as +$124.
     const std::string deadline = "2025-12-01";
     const double monthsLeft = (*parseDate(deadline) - now) / kMonthMs;
     doc.goals = {goal(1100 + 123.4 * monthsLeft, "mrr", deadline)};
-    EXPECT_EQ(popoverView(doc, now)["goal"]["note"], "Needs +$124/mo");
+    EXPECT_EQ(Json(popoverView(doc, now))["goal"]["note"], "Needs +$124/mo");
 
     // The same need in euros.
     doc.settings.currency = "EUR";
-    EXPECT_EQ(popoverView(doc, now)["goal"]["note"], "Needs +€124/mo");
+    EXPECT_EQ(Json(popoverView(doc, now))["goal"]["note"], "Needs +€124/mo");
     doc.settings.currency = "USD";
 
     // No deadline, growing: MRR rose from 1,100 to 1,400 in the last 90 days
     // (100 a month), 500 to go: five average months ahead, in August.
     doc.incomes.push_back(income("000000a3", "Growth", 300, "monthly", localDateString(now - 30 * kDayMs)));
     doc.goals = {goal(1900)};
-    EXPECT_EQ(popoverView(doc, now)["goal"]["note"], "On pace for Aug 2025");
+    EXPECT_EQ(Json(popoverView(doc, now))["goal"]["note"], "On pace for Aug 2025");
 
     // More than ten years away: no projection, no note.
     doc.goals = {goal(1400 + 100 * 121)};
-    EXPECT_TRUE(popoverView(doc, now)["goal"]["note"].is_null());
+    EXPECT_TRUE(Json(popoverView(doc, now))["goal"]["note"].is_null());
 }
 
 TEST(PopoverView, UpcomingPaydaysSoonestThree) {
@@ -181,7 +181,7 @@ TEST(PopoverView, UpcomingPaydaysSoonestThree) {
     Income daily = income("000000d1", "Daily", 10, "daily", "2025-01-01");
     doc.incomes.push_back(daily);
 
-    const Json paydays = popoverView(doc, march10())["paydays"];
+    const Json paydays = Json(popoverView(doc, march10()))["paydays"];
     ASSERT_EQ(paydays.size(), 3u);
     EXPECT_EQ(paydays[0], (Json{{"label", "Mar 11:"}, {"name", "A"}, {"amount", "$100.5"}}));
     EXPECT_EQ(paydays[1]["label"], "Mar 12:");
@@ -205,7 +205,7 @@ TEST(PopoverView, ActiveIncomesByMrrWithBadgesAndEnds) {
     endsLater.until = "2025-06-30";
     doc.incomes = {small, big, ended, future, paused, tie, endsLater};
 
-    const Json rows = popoverView(doc, march10())["incomes"];
+    const Json rows = Json(popoverView(doc, march10()))["incomes"];
     std::vector<std::string> ids;
     for (const Json& row : rows) ids.push_back(row["id"]);
     EXPECT_EQ(ids, (std::vector<std::string>{"000000b2", "000000b7", "000000b1", "000000b6", "000000b3",

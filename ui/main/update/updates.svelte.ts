@@ -3,7 +3,7 @@
 // lives in the C++ side (one per process); these calls only start a check or
 // an install, which never fail towards the page.
 import { invoke, listen } from '../../shared/bridge';
-import type { UpdateView } from './types';
+import type { UpdateView } from '../../generated/contract';
 
 let view = $state<UpdateView | null>(null);
 let listening = false;

@@ -1,4 +1,4 @@
-// Formatting of money, numbers, dates, time spans and the menu-bar title.
+// Formatting of money, numbers, dates, time spans and the tray title.
 // Everything follows English (United States) conventions whatever the
 // system locale: comma thousands separators, a point as decimal separator,
 // English month abbreviations. Dates are shown in the local time zone.
@@ -33,7 +33,7 @@ std::string formatMoneyCompact(double amount, std::string_view code = "USD");
 // 6000, 433.33, 1e+21, 1e-7, NaN, Infinity.
 std::string numberText(double value);
 
-// The menu-bar title for the document's display mode at `now`.
+// The tray title for the document's display mode at `now`.
 std::string trayTitle(const DataDocument& doc, TimeMs now);
 
 // A stored date (local date string or timestamp string) as "Mar 2025",

@@ -85,7 +85,7 @@ test('the first goal becomes primary, a second does not', async () => {
   assert.equal(doc.primaryGoalId, first.id);
   const star = goalRow(page, 'Ten k').getByRole('button', { name: 'Make Ten k the primary goal' });
   assert.equal(await star.getAttribute('aria-pressed'), 'true');
-  assert.equal(await star.getAttribute('title'), 'Primary goal (shown in menu bar)');
+  assert.equal(await star.getAttribute('title'), 'Primary goal (shown in the tray)');
 });
 
 test('the star makes a goal primary', async () => {

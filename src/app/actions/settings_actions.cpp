@@ -35,7 +35,7 @@ Result<SettingsRecord> settingsRecordFromJson(const Json& json) {
         return true;
     };
     if (!text("menubarDisplay", r.menubarDisplay) || !oneOf(r.menubarDisplay, kDisplays))
-        return fail("Unknown menu bar display");
+        return fail("Unknown tray display");
     if (!text("currency", r.currency) || !oneOf(r.currency, kCurrencies)) return fail("Unknown currency");
     if (!text("theme", r.theme) || !oneOf(r.theme, kThemes)) return fail("Unknown theme");
     for (auto [key, out] : {std::pair<const char*, bool*>{"launchAtLogin", &r.launchAtLogin},

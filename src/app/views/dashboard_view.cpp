@@ -166,7 +166,7 @@ GoalsCard goalsCards(const DataDocument& doc, double mrr, TimeMs now, std::optio
         row.emoji = goal.emoji;
         row.primary = isPrimary;
         row.starLabel = "Make " + goal.name + " the primary goal";
-        row.starTooltip = isPrimary ? "Primary goal (shown in menu bar)" : "Make primary";
+        row.starTooltip = isPrimary ? "Primary goal (shown in the tray)" : "Make primary";
         row.progress = progress;
         row.percent = percentText(progress);
         row.reached = progress >= 1;

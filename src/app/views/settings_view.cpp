@@ -92,7 +92,7 @@ SettingsView settingsView(const DataDocument& doc, const SettingsRecord& working
     const std::string currency = offered(working.currency, kOfferedCurrencies) ? working.currency : stored.currency;
     DataDocument preview = doc;
     preview.settings.currency = currency;
-    v.displayLegend = "Menu bar shows";
+    v.displayLegend = "Tray shows";
     for (const DisplayText& d : kDisplayTexts) {
         preview.settings.menubarDisplay = std::string(d.value);
         v.displays.push_back({std::string(d.value), std::string(d.label), std::string(d.hint),

@@ -1,4 +1,4 @@
-// The settings view: every text of the form, the menu-bar preview chips for
+// The settings view: every text of the form, the tray preview chips for
 // the working copies, the Stripe section, the data rows and the reset row (the
 // updates row follows the update state, src/app/update). The page holds the working copies (a SettingsRecord) and
 // sends them with every request; nothing here reads them from the document
@@ -22,7 +22,7 @@ struct Choice {
 };
 BF_CONTRACT(Choice, value, label, selected)
 
-// One row of "Menu bar shows": the title this option would give.
+// One row of "Tray shows": the title this option would give.
 struct DisplayOption {
     std::string value;  // ts: 'mrr' | 'arr' | 'goal' | 'icon'
     std::string label;
@@ -96,7 +96,7 @@ BF_CONTRACT(StripeSection, legend, connected, status, hint, connectButton, testM
 struct SettingsView {
     std::string title;  // "Settings"
     StripeSection stripe;
-    std::string displayLegend;  // "Menu bar shows"
+    std::string displayLegend;  // "Tray shows"
     std::vector<DisplayOption> displays;
     std::string appearanceLegend;  // "Appearance"
     std::vector<Choice> themes;

@@ -207,7 +207,7 @@ Status GtkPlatform::setLaunchAtLogin(bool enabled) {
     entry << "[Desktop Entry]\n"
           << "Type=Application\n"
           << "Name=" << kAppName << "\n"
-          << "Comment=Your recurring revenue in the menu bar\n"
+          << "Comment=Your recurring revenue in the tray\n"
           << "Exec=" << execLine() << "\n"
           << "Icon=" << kAppId << "\n"
           << "Terminal=false\n"

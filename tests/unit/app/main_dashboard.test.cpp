@@ -69,7 +69,7 @@ TEST(MainDashboard, PrimaryGoalCardAndGoalLines) {
     EXPECT_EQ(rows[0]["starTooltip"], "Make primary");
     EXPECT_EQ(rows[0]["starLabel"], "Make Ten k the primary goal");
     EXPECT_EQ(rows[1]["line"], "$50,400 of $1,000 ARR");
-    EXPECT_EQ(rows[1]["starTooltip"], "Primary goal (shown in menu bar)");
+    EXPECT_EQ(rows[1]["starTooltip"], "Primary goal (shown in the tray)");
 
     doc.primaryGoalId = "g1";
     const Json again = dashboardView(doc, {}, noon(2025, 1, 1));

@@ -1,5 +1,5 @@
 // Money, number, date, time-span, initial and ordinal formatting, and the
-// menu-bar title.
+// tray title.
 #include <gtest/gtest.h>
 
 #include <cmath>

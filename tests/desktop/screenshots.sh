@@ -57,7 +57,7 @@ import -window root "$home/root-popover.png"
 # The popover with a margin of screen around it, so its place under the click shows.
 convert "$home/root-popover.png" -crop "$((w + 80))x$((h + 60))+$((x - 40))+0" +repage "$out/desktop-popover.png"
 
-call --dest "$control" --object-path /io/brightfold/TestControl --method io.brightfold.TestControl.Eval main \
+call --dest "$control" --object-path /io/brightfold/TestControl --method io.brightfold.TestControl.Eval popover \
   "return await window.webkit.messageHandlers.brightfold.postMessage({cmd: 'open_main_window', args: {}});" >/dev/null
 sleep 3
 state=$(call --dest "$control" --object-path /io/brightfold/TestControl --method io.brightfold.TestControl.WindowState main)

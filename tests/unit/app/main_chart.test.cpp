@@ -144,15 +144,19 @@ TEST(MainChart, TimeOfDay) {
     EXPECT_EQ(timeOfDay(localMidnight(2025, 3, 5) + 9 * kHourMs + 59 * 60'000), "9:59 AM");
 }
 
+// The last sample is the current MRR: a raise dated next month is not in it
+// yet, and is once its day has come.
 TEST(MainChart, LastSampleIsCurrentMrr) {
-    const TimeMs now = noon(2025, 3, 1);
     Income raised = income("a", "A", 200);
     raised.rates = std::vector<RateChange>{{"2024-01-01", 100, "monthly", Json::object()},
                                            {"2025-04-01", 200, "monthly", Json::object()}};
-    const ChartModel m = modelOf({raised}, "3m", now);
-    EXPECT_DOUBLE_EQ(m.samples[88].value, 100);
-    EXPECT_DOUBLE_EQ(m.samples[89].value, 200);
-    EXPECT_DOUBLE_EQ(m.delta, 100);
+    const ChartModel before = modelOf({raised}, "3m", noon(2025, 3, 1));
+    EXPECT_DOUBLE_EQ(before.samples[88].value, 100);
+    EXPECT_DOUBLE_EQ(before.samples[89].value, 100);
+    EXPECT_DOUBLE_EQ(before.delta, 0);
+    const ChartModel after = modelOf({raised}, "3m", noon(2025, 4, 1));
+    EXPECT_DOUBLE_EQ(after.samples[89].value, 200);
+    EXPECT_DOUBLE_EQ(after.delta, 100);
 }
 
 TEST(MainChart, GeometryKeepsTheTooltipInsideTheBox) {

@@ -190,7 +190,8 @@ TEST_F(RoundTrip, EveryActionKeepsWhatItDidNotChange) {
         draft["rateMode"] = "change";
         draft["effective"] = "2025-06-01";
         ASSERT_TRUE(call("income_save", {{"id", "inc_plain"}, {"draft", draft}}).ok());
-    }, {"incomes/inc_plain/amount", "incomes/inc_plain/rates"});
+    }, {"incomes/inc_plain/amount", "incomes/inc_plain/rates",
+        "incomes/inc_plain/since"});  // the editor saves the start day it shows
 
     expectOnly("change the odd income's rate", [&] {
         Json draft = call("income_editor_init", {{"id", "inc_odd"}}).value()["draft"];

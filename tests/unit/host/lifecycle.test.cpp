@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "app/store.hpp"
 #include "host/fake_platform.hpp"
@@ -128,3 +129,46 @@ TEST_F(HostLifecycle, PageReadyCommandValidatesPage) {
 }
 
 }  // namespace
+
+// A damaged data file: the app starts, the banner says where the file was
+// kept, and its button shows that file in the file manager.
+TEST(HostDamagedFile, BannerAndShowInFileManager) {
+    TempDir dir;
+    {
+        std::ofstream out(dir.file("brightfold.json"));
+        out << std::string(200 << 10, '[');
+    }
+    FakePlatform platform;
+    platform.dataDir = dir.path();
+    Host host(platform);
+    ASSERT_TRUE(host.start().ok());
+    auto call = [&](const std::string& name) {
+        Result<Json> out = fail("no reply");
+        host.dispatch(name, Json::object(), [&](Result<Json> r) { out = std::move(r); });
+        return out;
+    };
+    const Json banner = call("store_banner").value();
+    ASSERT_TRUE(banner.is_object());
+    EXPECT_EQ(banner["title"], "Your data file was damaged");
+    const std::string kept = banner["keptAt"].get<std::string>();
+    EXPECT_EQ(std::filesystem::path(kept).parent_path(), std::filesystem::path(dir.path()));
+    EXPECT_NE(banner["message"].get<std::string>().find(std::filesystem::path(kept).filename().string()),
+              std::string::npos);
+    EXPECT_EQ(banner["revealLabel"], "Show in File Manager");
+    EXPECT_EQ(readAll(kept), std::string(200 << 10, '['));
+
+    ASSERT_TRUE(call("reveal_kept_file").ok());
+    EXPECT_EQ(platform.revealed, std::vector<std::string>{kept});
+
+    // A healthy start has no banner and nothing to show.
+    TempDir healthy;
+    FakePlatform other;
+    other.dataDir = healthy.path();
+    Host fine(other);
+    ASSERT_TRUE(fine.start().ok());
+    Result<Json> none = fail("no reply");
+    fine.dispatch("store_banner", Json::object(), [&](Result<Json> r) { none = std::move(r); });
+    EXPECT_TRUE(none.value().is_null());
+    fine.dispatch("reveal_kept_file", Json::object(), [&](Result<Json> r) { none = std::move(r); });
+    EXPECT_FALSE(none.ok());
+}

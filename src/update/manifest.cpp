@@ -1,5 +1,6 @@
 #include "update/manifest.hpp"
 
+#include "core/bounded_json.hpp"
 #include "core/json.hpp"
 #include "update/semver.hpp"
 
@@ -10,30 +11,6 @@ namespace {
 constexpr int kMaxDepth = 8;
 constexpr std::size_t kMaxUrl = 2048;
 constexpr std::size_t kMaxNotes = 16 * 1024;
-
-// Nesting depth of the text's arrays and objects, counted outside strings.
-int nestingDepth(std::string_view text) {
-    int depth = 0, deepest = 0;
-    bool inString = false, escaped = false;
-    for (char c : text) {
-        if (inString) {
-            if (escaped)
-                escaped = false;
-            else if (c == '\\')
-                escaped = true;
-            else if (c == '"')
-                inString = false;
-            continue;
-        }
-        if (c == '"')
-            inString = true;
-        else if (c == '{' || c == '[')
-            deepest = std::max(deepest, ++depth);
-        else if (c == '}' || c == ']')
-            --depth;
-    }
-    return deepest;
-}
 
 Result<std::string> text(const Json& object, const char* key, std::size_t limit,
                          bool required = true) {
@@ -90,7 +67,7 @@ std::string currentTarget() {
 
 Result<Release> parseManifest(std::string_view body, const std::string& target) {
     if (body.size() > kMaxManifestBytes) return fail("The update manifest is too large.");
-    if (nestingDepth(body) > kMaxDepth) return fail("The update manifest is nested too deeply.");
+    if (jsonNestingDepth(body, kMaxDepth) > kMaxDepth) return fail("The update manifest is nested too deeply.");
     Json doc = Json::parse(body, nullptr, /*allow_exceptions=*/false);
     if (doc.is_discarded() || !doc.is_object())
         return fail("The update manifest is not a JSON object.");

@@ -73,12 +73,21 @@ void registerImportCommands(CommandTable& table, AppContext& ctx) {
             [weak = std::weak_ptr(state), reply, p = *path]() -> BackgroundWorker::MainTask {
                 auto opened = std::make_shared<Result<ImportFile>>(openImportFile(p));
                 return [weak, reply, opened] {
-                    auto state = weak.lock();
-                    if (!state) return;
-                    if (!*opened) return reply(Json(ImportOpened{"failed", 0, std::nullopt, importFailureView(opened->error())}));
-                    state->file = std::make_shared<const ImportFile>(std::move(*opened).value());
-                    state->session = ++state->lastSession;
-                    reply(Json(ImportOpened{"opened", state->session, initialImportChoices(*state->file), std::nullopt}));
+                    ImportOpened answer{"failed", 0, std::nullopt, std::nullopt};
+                    {
+                        // Let go of the state before replying: the reply may
+                        // end the state's last user.
+                        auto state = weak.lock();
+                        if (!state) return;
+                        if (!*opened) {
+                            answer.failure = importFailureView(opened->error());
+                        } else {
+                            state->file = std::make_shared<const ImportFile>(std::move(*opened).value());
+                            state->session = ++state->lastSession;
+                            answer = {"opened", state->session, initialImportChoices(*state->file), std::nullopt};
+                        }
+                    }
+                    reply(Json(answer));
                 };
             },
             [reply] {

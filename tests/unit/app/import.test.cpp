@@ -4,7 +4,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <fstream>
 #include <future>
 
@@ -27,7 +26,7 @@ using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 
 std::string fixture(const std::string& name) {
-    return (std::filesystem::path(__FILE__).parent_path() / "../../fixtures/csv" / name).lexically_normal().string();
+    return std::string(BRIGHTFOLD_FIXTURES_DIR) + "/csv/" + name;
 }
 
 struct Payment3 {

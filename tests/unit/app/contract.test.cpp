@@ -53,7 +53,7 @@ TEST(Contract, RefusesArgumentsOfTheWrongShapeNamingTheField) {
         {R"({"summerOnly": 1})", "invalid argument `summerOnly`: expected a boolean"},
         {R"({"rows": {"name": "a"}})", "invalid argument `rows`: expected a list"},
         {R"({"rows": [{"name": "a"}, {"name": 5}]})", "invalid argument `rows[1].name`: expected a string"},
-        {R"({"rows": [{"name": "a", "note": false}]})", "invalid argument `rows[0].note`: expected a string or null"},
+        {R"({"rows": [{"name": "a", "note": false}]})", "invalid argument `rows[0].note`: expected a string"},
         {R"({"rows": ["a"]})", "invalid argument `rows[0]`: expected an object"},
         {R"({"totals": {"x": "1"}})", "invalid argument `totals`: expected an object"},
     };

@@ -95,7 +95,7 @@ TEST_F(MainCommands, WrongTypedArgumentsAreRefusedWithTheirPath) {
         {"chart_view", {{"width", "wide"}}, "invalid argument `width`: expected a number"},
         {"income_editor_preview", {{"draft", {{"amount", 6000}}}}, "invalid argument `draft.amount`: expected a string"},
         {"income_save", {{"draft", "Acme"}}, "invalid argument `draft`: expected an object"},
-        {"goal_save", {{"id", 7}, {"draft", Json::object()}}, "invalid argument `id`: expected a string or null"},
+        {"goal_save", {{"id", 7}, {"draft", Json::object()}}, "invalid argument `id`: expected a string"},
         {"payment_save", {{"draft", {{"note", Json::array()}}}}, "invalid argument `draft.note`: expected a string"},
     };
     for (const auto& c : cases) {

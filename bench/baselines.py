@@ -142,6 +142,8 @@ def engine_run(binary, min_time):
                           check=True, capture_output=True, text=True)
     out = {}
     for b in json.loads(done.stdout)["benchmarks"]:
+        if b.get("run_type") != "iteration":
+            continue  # the fitted growth rows
         name, size = b["name"].split("/")[:2]
         out[(name, int(size))] = b["real_time"] * {"ns": 1e-6, "us": 1e-3, "ms": 1.0}[b["time_unit"]]
     return out

@@ -102,6 +102,8 @@ def csv_command(args):
         subprocess.run([bench, "--write-text=" + texts["bank export"]], check=True)
         quoted_export(texts["quoted export"], os.path.getsize(texts["bank export"]))
         for label, path in texts.items():
+            if args.only and not label.startswith(args.only):
+                continue
             size_mb = os.path.getsize(path) / 1e6
             python, after, earlier = [], [], []
             for _ in range(args.rounds):
@@ -201,6 +203,7 @@ def main():
     p.add_argument("--before", help="an earlier bench_csv to compare with")
     p.add_argument("--rounds", type=int, default=7)
     p.add_argument("--runs", type=int, default=3, help="runs per process (the first is cold)")
+    p.add_argument("--only", choices=["bank", "quoted"], help="one of the two texts")
     p = sub.add_parser("engine", help="engine figures against a sort of their rate periods")
     p.add_argument("--bench", default="build/bench/bench_engine")
     p.add_argument("--before", help="an earlier bench_engine to compare with")

@@ -102,6 +102,8 @@ def csv_command(args):
         subprocess.run([bench, "--write-text=" + texts["bank export"]], check=True)
         quoted_export(texts["quoted export"], os.path.getsize(texts["bank export"]))
         for label, path in texts.items():
+            if args.only and not label.startswith(args.only):
+                continue
             size_mb = os.path.getsize(path) / 1e6
             python, after, earlier = [], [], []
             for _ in range(args.rounds):
@@ -142,6 +144,8 @@ def engine_run(binary, min_time):
                           check=True, capture_output=True, text=True)
     out = {}
     for b in json.loads(done.stdout)["benchmarks"]:
+        if b.get("run_type") != "iteration":
+            continue  # the fitted growth rows
         name, size = b["name"].split("/")[:2]
         out[(name, int(size))] = b["real_time"] * {"ns": 1e-6, "us": 1e-3, "ms": 1.0}[b["time_unit"]]
     return out
@@ -199,6 +203,7 @@ def main():
     p.add_argument("--before", help="an earlier bench_csv to compare with")
     p.add_argument("--rounds", type=int, default=7)
     p.add_argument("--runs", type=int, default=3, help="runs per process (the first is cold)")
+    p.add_argument("--only", choices=["bank", "quoted"], help="one of the two texts")
     p = sub.add_parser("engine", help="engine figures against a sort of their rate periods")
     p.add_argument("--bench", default="build/bench/bench_engine")
     p.add_argument("--before", help="an earlier bench_engine to compare with")

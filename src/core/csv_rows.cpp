@@ -183,18 +183,7 @@ double CsvRowReader::progress() const {
 std::vector<CsvRow> parseCsv(std::string_view text, char separator) {
     std::vector<CsvRow> rows;
     CsvRowReader reader(text, separator);
-    // Once a sample of rows is read, room for as many rows as the rest of the
-    // text likely holds, so the list grows once instead of doubling; never for
-    // more than a row per eight bytes of text, whatever the sample suggests.
-    constexpr std::size_t kSample = 1024;
     while (const std::optional<CsvRowView> fields = reader.next()) {
-        if (rows.size() == kSample) {
-            const double progress = reader.progress();
-            if (progress > 0 && progress < 1) {
-                const double expected = static_cast<double>(kSample) / progress * 1.05;
-                rows.reserve(static_cast<std::size_t>(std::min(expected, static_cast<double>(text.size() / 8))));
-            }
-        }
         CsvRow& row = rows.emplace_back();
         row.reserve(fields->size());
         for (const std::string_view field : *fields) row.emplace_back(field);

@@ -104,6 +104,14 @@ DevServer::DevServer(Host& host, RecordingPlatform& platform, DispatchLoop& loop
       server_(std::make_unique<httplib::Server>()) {
     // Event streams hold a worker each; leave plenty for commands.
     server_->new_task_queue = [] { return new httplib::ThreadPool(64); };
+    // A reply goes out in more than one write (headers, then body): with
+    // Nagle's algorithm the second waits for the peer's delayed acknowledgement,
+    // some 40 ms per command. Accepted sockets inherit the option on Linux.
+    server_->set_tcp_nodelay(true);
+    // A page invokes commands in bursts: keep its connection for many of them
+    // instead of reconnecting every fifth request.
+    server_->set_keep_alive_max_count(1000);
+    server_->set_keep_alive_timeout(10);
     routes();
 }
 

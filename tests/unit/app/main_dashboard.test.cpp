@@ -395,7 +395,7 @@ TEST(MainDashboard, LongListsArePagedWithExactSums) {
     EXPECT_EQ(longer["earnedCard"]["figure"], first["earnedCard"]["figure"]);
 
     options.paymentRows = -5;  // out of range reads as the nearest allowed count
-    EXPECT_EQ(dashboardView(doc, options, now)["paymentsCard"]["rows"].size(), 1u);
+    EXPECT_EQ(Json(dashboardView(doc, options, now))["paymentsCard"]["rows"].size(), 1u);
 }
 
 }  // namespace

@@ -154,7 +154,7 @@ TEST(MainPaymentEditor, Validity) {
         PaymentDraft d;
         d.amount = c.amount;
         d.date = c.date;
-        EXPECT_EQ(Json(paymentEditorPreview(defaultDocument(), d))["valid"], c.valid) << c.amount << " " << c.date;
+        EXPECT_EQ(Json(paymentEditorPreview(defaultDocument(), d)).valid, c.valid) << c.amount << " " << c.date;
     }
 }
 
@@ -269,16 +269,16 @@ TEST(EditorAmounts, ReadLikeTheCsvAmountsAndRefuseExponentsAndHugeValues) {
         IncomeDraft income;
         income.name = "Acme";
         income.amount = c.text;
-        EXPECT_EQ(incomeEditorPreview(defaultDocument(), nullptr, income)["valid"], valid);
+        EXPECT_EQ(incomeEditorPreview(defaultDocument(), nullptr, income).valid, valid);
         PaymentDraft payment;
         payment.amount = c.text;
         payment.date = "2025-03-01";
-        EXPECT_EQ(paymentEditorPreview(defaultDocument(), payment)["valid"], valid);
-        EXPECT_EQ(paymentEditorPreview(defaultDocument(), payment)["canSubmit"], valid);
+        EXPECT_EQ(paymentEditorPreview(defaultDocument(), payment).valid, valid);
+        EXPECT_EQ(paymentEditorPreview(defaultDocument(), payment).canSubmit, valid);
         GoalDraft goal;
         goal.name = "Big";
         goal.target = c.text;
-        EXPECT_EQ(goalEditorPreview(defaultDocument(), goal, 0)["canSubmit"], valid);
+        EXPECT_EQ(goalEditorPreview(defaultDocument(), goal, 0).canSubmit, valid);
     }
     // What is saved is the amount read, not the digits run together.
     IncomeDraft draft;

@@ -154,7 +154,7 @@ TEST(MainPaymentEditor, Validity) {
         PaymentDraft d;
         d.amount = c.amount;
         d.date = c.date;
-        EXPECT_EQ(Json(paymentEditorPreview(defaultDocument(), d)).valid, c.valid) << c.amount << " " << c.date;
+        EXPECT_EQ(Json(paymentEditorPreview(defaultDocument(), d))["valid"], c.valid) << c.amount << " " << c.date;
     }
 }
 

@@ -25,7 +25,7 @@ void DashboardView(benchmark::State& state) {
     const TimeMs now = benchNow();
     std::size_t bytes = 0;
     for (auto _ : state) {
-        const std::string reply = dashboardView(doc, {}, now).dump();
+        const std::string reply = Json(dashboardView(doc, {}, now)).dump();
         bytes = reply.size();
         benchmark::DoNotOptimize(reply.data());
     }
@@ -42,7 +42,7 @@ void DashboardViewAllRows(benchmark::State& state) {
     options.paymentRows = kDashboardMaxRows;
     std::size_t bytes = 0;
     for (auto _ : state) {
-        const std::string reply = dashboardView(doc, options, now).dump();
+        const std::string reply = Json(dashboardView(doc, options, now)).dump();
         bytes = reply.size();
         benchmark::DoNotOptimize(reply.data());
     }

@@ -62,7 +62,10 @@ test('the working copies: chips follow the working currency; Cancel and Escape c
   await d.getByRole('button', { name: 'Dark', exact: true }).click();
   await sw(d, 'Global shortcut').click();
   await sw(d, 'Launch at login').click();
-  assert.equal(await sw(d, 'Launch at login').getAttribute('aria-checked'), 'true');
+  // The switch shows the working copy once its view model comes back.
+  await eventually(async () => (await sw(d, 'Launch at login').getAttribute('aria-checked')) === 'true', {
+    message: 'launch at login on in the form',
+  });
   assert.equal(await page.evaluate(() => document.documentElement.dataset.theme), 'light');
   await d.getByRole('button', { name: 'Cancel', exact: true }).click();
   await d.waitFor({ state: 'detached' });
@@ -86,7 +89,11 @@ test('each setting is saved and followed at once', async () => {
   await d.getByLabel('Currency').selectOption('EUR');
   await d.getByText('Yearly (ARR)').click();
   await d.getByRole('button', { name: 'Dark', exact: true }).click();
-  assert.equal(await d.getByRole('button', { name: 'Dark', exact: true }).getAttribute('aria-pressed'), 'true');
+  // The pressed state comes back with the working copies' view model.
+  await eventually(
+    async () => (await d.getByRole('button', { name: 'Dark', exact: true }).getAttribute('aria-pressed')) === 'true',
+    { message: 'Dark pressed' },
+  );
   for (const name of ['Global shortcut', 'Goal notifications', 'Monthly recap', 'Launch at login']) await sw(d, name).click();
   await d.getByRole('button', { name: 'Save settings', exact: true }).click();
   await d.waitFor({ state: 'detached' });

@@ -13,6 +13,7 @@
 
 #include "app/commands.hpp"
 #include "app/context.hpp"
+#include "app/import/import_actions.hpp"
 #include "app/modules.hpp"
 #include "app/notifier.hpp"
 #include "app/store.hpp"
@@ -259,6 +260,17 @@ TEST_F(RoundTrip, EveryActionKeepsWhatItDidNotChange) {
         ASSERT_FALSE(summary.notes.empty());
         ASSERT_TRUE(store.save(summary.notes.back()).ok());
     }, {"incomes/inc_stripe/amount", "incomes/inc_stripe/rates"});
+
+    expectOnly("import payments from a CSV file", [&] {
+        ImportCandidate row;
+        row.date = "2025-04-02";
+        row.amount = 12.5;
+        row.note = "Überweisung";
+        const std::optional<std::string> note =
+            importPayments(store.doc(), {row, row}, std::string("inc_odd"), platform.now());
+        ASSERT_TRUE(note);
+        ASSERT_TRUE(store.save(*note).ok());
+    }, {});
 
     expectOnly("delete an income", [&] { ASSERT_TRUE(call("income_delete", {{"id", "inc_odd"}}).ok()); },
                {"incomes/inc_odd/"});

@@ -15,6 +15,8 @@ namespace {
 
 constexpr const char* kStripeVersion = "2024-06-20";
 
+// On the first request, not at start: the TLS library's set-up costs memory
+// that a session which never talks to Stripe need not pay.
 void globalInit() {
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
@@ -170,9 +172,7 @@ Result<std::string> CurlStripeClient::get(const std::string& path, const StripeQ
 }
 
 CurlStripeRelay::CurlStripeRelay(Platform& platform, KeyStore& keys, std::string apiBase, CurlRelayOptions options)
-    : platform_(platform), keys_(keys), apiBase_(std::move(apiBase)), options_(options) {
-    globalInit();
-}
+    : platform_(platform), keys_(keys), apiBase_(std::move(apiBase)), options_(options) {}
 
 CurlStripeRelay::~CurlStripeRelay() {
     cancel_ = true;

@@ -17,6 +17,7 @@
 #include "host/host.hpp"
 #include "platform/gtk/gtk_platform.hpp"
 #include "platform/gtk/packagekit.hpp"
+#include "platform/gtk/page_view.hpp"
 #include "platform/gtk/test_control.hpp"
 #include "update/install.hpp"
 #include "update/relaunch.hpp"
@@ -248,6 +249,7 @@ int run(int argc, char** argv) {
     // X11 first: global shortcuts and window placement work there; Wayland
     // is the fallback.
     gdk_set_allowed_backends("x11,wayland");
+    preferScriptInterpreter();
 
     // Started by an update: let the old process end before claiming the
     // single-instance name, so this one is not handed over to it.

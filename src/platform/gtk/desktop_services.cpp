@@ -14,6 +14,7 @@
 #include "app/app_info.hpp"
 #include "platform/gtk/gobject_ptr.hpp"
 #include "platform/gtk/gtk_platform.hpp"
+#include "platform/gtk/page_view.hpp"
 #include "update/install.hpp"
 #include "update/updater.hpp"
 
@@ -222,7 +223,8 @@ Status GtkPlatform::setLaunchAtLogin(bool enabled) {
 
 Status GtkPlatform::openUrl(const std::string& url) {
     ErrorSlot error;
-    if (!g_app_info_launch_default_for_uri(url.c_str(), nullptr, error.out())) {
+    GObjectPtr<GAppLaunchContext> context(childLaunchContext());
+    if (!g_app_info_launch_default_for_uri(url.c_str(), context.get(), error.out())) {
         return fail(std::string("could not open ") + url + ": " + error.message());
     }
     return Status::success();
@@ -248,7 +250,8 @@ Status GtkPlatform::revealFile(const std::string& path) {
     GCharPtr folder(g_path_get_dirname(path.c_str()));
     GCharPtr folderUri(g_filename_to_uri(folder.get(), nullptr, nullptr));
     ErrorSlot error;
-    if (!folderUri || !g_app_info_launch_default_for_uri(folderUri.get(), nullptr, error.out())) {
+    GObjectPtr<GAppLaunchContext> context(childLaunchContext());
+    if (!folderUri || !g_app_info_launch_default_for_uri(folderUri.get(), context.get(), error.out())) {
         return fail(std::string("could not show the folder ") + folder.get() + ": " + error.message());
     }
     return Status::success();

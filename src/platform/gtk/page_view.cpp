@@ -147,6 +147,23 @@ gboolean onContextMenu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitT
 
 }  // namespace
 
+namespace {
+constexpr const char* kScriptJitVariable = "JSC_useJIT";
+bool scriptJitOffByUs = false;
+}  // namespace
+
+void preferScriptInterpreter() {
+    if (g_getenv(kScriptJitVariable)) return;
+    g_setenv(kScriptJitVariable, "false", TRUE);
+    scriptJitOffByUs = true;
+}
+
+GAppLaunchContext* childLaunchContext() {
+    GAppLaunchContext* context = g_app_launch_context_new();
+    if (scriptJitOffByUs) g_app_launch_context_unsetenv(context, kScriptJitVariable);
+    return context;
+}
+
 bool isAppUri(const char* uri) {
     if (!uri) return false;
     GUri* parsed = g_uri_parse(uri, G_URI_FLAGS_NONE, nullptr);

@@ -43,6 +43,17 @@ WebKitWebContext* sharedWebContext(bool allowAutomation);
 WebKitWebView* createPageView(const PageViewOptions& options, BridgeHandler bridge,
                               ExternalLinkHandler external);
 
+// The pages run their scripts in the engine's interpreter, without its
+// just-in-time compiler: they are small, they sit in memory all day, and the
+// compiler's code and executable memory cost more than it saves them. Called
+// before the first view is made (the web process takes this process's
+// environment when it starts); a value the user set is kept.
+void preferScriptInterpreter();
+
+// Programs this app starts (a browser, the file manager) get the
+// environment without that setting.
+GAppLaunchContext* childLaunchContext();
+
 // Loads brightfold://app/<page>.
 void loadPage(WebKitWebView* view, const std::string& page);
 

@@ -38,8 +38,8 @@ void DashboardViewAllRows(benchmark::State& state) {
     const DataDocument& doc = largeDocument();
     const TimeMs now = benchNow();
     DashboardOptions options;
-    options.incomeRows = kDashboardMaxRows;
-    options.paymentRows = kDashboardMaxRows;
+    options.incomeRows = kListMaxRows;
+    options.paymentRows = kListMaxRows;
     std::size_t bytes = 0;
     for (auto _ : state) {
         const std::string reply = Json(dashboardView(doc, options, now)).dump();

@@ -38,31 +38,6 @@ const Income* lookUp(const IncomeIndex& index, const std::optional<std::string>&
     return it == index.end() ? nullptr : it->second;
 }
 
-// A count with thousands separators: "19,950".
-std::string countText(std::size_t n) {
-    std::string digits = std::to_string(n);
-    for (std::size_t i = digits.size(); i > 3; i -= 3) digits.insert(i - 3, 1, ',');
-    return digits;
-}
-
-std::size_t rowLimit(int requested) {
-    return static_cast<std::size_t>(std::clamp(requested, 1, kDashboardMaxRows));
-}
-
-// The "Show more" row under a list of `total` rows of which `shown` are sent,
-// or none when all of them are.
-std::optional<ShowMoreRow> showMore(std::size_t shown, std::size_t total, const char* one, const char* many) {
-    if (shown >= total) return std::nullopt;
-    const std::size_t hidden = total - shown;
-    const std::size_t page = std::min<std::size_t>(hidden, kDashboardPageRows);
-    ShowMoreRow more;
-    more.label = "Show " + countText(page) + " more";
-    more.hidden = countText(hidden) + " more " + (hidden == 1 ? one : many);
-    more.shown = static_cast<int>(shown);
-    more.next = static_cast<int>(std::min<std::size_t>(shown + kDashboardPageRows, kDashboardMaxRows));
-    return more;
-}
-
 EarnedCard earnedCardOf(const DataDocument& doc, const IncomeIndex& incomes, bool summerOnly, TimeMs now);
 
 IncomeCard incomeCard(const DataDocument& doc, std::size_t limit, TimeMs now) {
@@ -422,10 +397,10 @@ DashboardView dashboardView(const DataDocument& doc, const DashboardOptions& opt
     view.arrCard = {"Annual recurring revenue", money(mrr * 12, currency), "12 × current MRR"};
     const IncomeIndex incomes = incomeIndex(doc);
     view.earnedCard = earnedCardOf(doc, incomes, options.summerOnly, now);
-    view.incomeCard = incomeCard(doc, rowLimit(options.incomeRows), now);
+    view.incomeCard = incomeCard(doc, listRowLimit(options.incomeRows), now);
     view.goalsCard = goalsCards(doc, mrr, now, view.primaryGoal);
     view.yearsCard = yearsCard(doc, options.allYears, now);
-    view.paymentsCard = paymentsCard(doc, incomes, rowLimit(options.paymentRows), now);
+    view.paymentsCard = paymentsCard(doc, incomes, listRowLimit(options.paymentRows), now);
     for (const Income* income : incomesByName(doc)) view.sources.push_back({income->id, income->name});
     return view;
 }

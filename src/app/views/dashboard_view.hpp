@@ -11,32 +11,20 @@
 
 #include "app/contract.hpp"
 #include "app/views/main_common.hpp"
+#include "app/views/show_more.hpp"
 #include "core/document.hpp"
 #include "core/revenue.hpp"
 
 namespace brightfold {
 
-// The rows of a long list sent at first, and the most a page may ask for.
-inline constexpr int kDashboardPageRows = 50;
-inline constexpr int kDashboardMaxRows = 100000;
-
 // The `dashboard_view` arguments.
 struct DashboardOptions {
     bool summerOnly = false;  // earned card and its list cover the summer window only
     bool allYears = false;    // "By year" lists every year, not just the newest five
-    int incomeRows = kDashboardPageRows;   // income rows sent; the rest behind "Show more"
-    int paymentRows = kDashboardPageRows;  // payment rows sent, newest first
+    int incomeRows = kListPageRows;   // income rows sent; the rest behind "Show more"
+    int paymentRows = kListPageRows;  // payment rows sent, newest first
 };
 BF_CONTRACT(DashboardOptions, summerOnly, allYears, incomeRows, paymentRows)
-
-// The last row of a list cut short: the page asks for `next` rows on a click.
-struct ShowMoreRow {
-    std::string label;   // "Show 50 more"
-    std::string hidden;  // "1,950 more payments"
-    int shown = 0;
-    int next = 0;
-};
-BF_CONTRACT(ShowMoreRow, label, hidden, shown, next)
 
 struct DashboardHeader {
     std::string title;

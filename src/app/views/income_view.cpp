@@ -56,7 +56,7 @@ long long incomeMonthCount(const Income& income, TimeMs now) {
     return months > 0 ? static_cast<long long>(months) : 0;
 }
 
-IncomeDetailView incomeDetailView(const DataDocument& doc, const Income& income, TimeMs now) {
+IncomeDetailView incomeDetailView(const DataDocument& doc, const Income& income, TimeMs now, int paymentRows) {
     const std::string& currency = doc.settings.currency;
     const std::string status = incomeStatus(income, now);
 
@@ -108,9 +108,14 @@ IncomeDetailView incomeDetailView(const DataDocument& doc, const Income& income,
     if (!payments.empty()) {
         DetailPayments list;
         list.title = "Payments (" + std::to_string(payments.size()) + ")";
-        for (const Payment* p : payments)
+        const std::size_t shown = std::min(payments.size(), listRowLimit(paymentRows));
+        list.rows.reserve(shown);
+        for (std::size_t i = 0; i < shown; ++i) {
+            const Payment* p = payments[i];
             list.rows.push_back({p->id, p->note.empty() ? std::string("Payment") : p->note, formatDate(p->date),
                                  formatMoney(p->amount, currency)});
+        }
+        list.more = showMore(shown, payments.size(), "payment", "payments");
         view.payments = std::move(list);
     }
     view.logPaymentLabel = "Log payment";

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/contract.hpp"
+#include "app/views/show_more.hpp"
 #include "core/document.hpp"
 
 namespace brightfold {
@@ -66,10 +67,11 @@ struct DetailPayment {
 BF_CONTRACT(DetailPayment, id, note, date, amount)
 
 struct DetailPayments {
-    std::string title;  // "Payments (3)"
-    std::vector<DetailPayment> rows;
+    std::string title;  // "Payments (3)", counting every payment of the income
+    std::vector<DetailPayment> rows;  // newest first, a page at a time
+    std::optional<ShowMoreRow> more;  // null when every row is sent
 };
-BF_CONTRACT(DetailPayments, title, rows)
+BF_CONTRACT(DetailPayments, title, rows, more)
 
 struct IncomeDetailView {
     std::string title;
@@ -89,6 +91,14 @@ struct IncomeDetailView {
 BF_CONTRACT(IncomeDetailView, title, id, badge, name, line, status, stripeLine, lifetime, rate, rateHistory, payments,
             logPaymentLabel, editLabel)
 
-IncomeDetailView incomeDetailView(const DataDocument& doc, const Income& income, TimeMs now);
+// The `income_detail_view` arguments.
+struct IncomeDetailArgs {
+    std::string id;
+    int paymentRows = kListPageRows;  // payment rows sent; the rest behind "Show more"
+};
+BF_CONTRACT(IncomeDetailArgs, id, paymentRows)
+
+IncomeDetailView incomeDetailView(const DataDocument& doc, const Income& income, TimeMs now,
+                                  int paymentRows = kListPageRows);
 
 }  // namespace brightfold

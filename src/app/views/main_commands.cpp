@@ -56,11 +56,11 @@ void registerMainWindowCommands(CommandTable& table, AppContext& ctx) {
     });
 
     table.addSync("income_detail_view", [&ctx](const Json& args) -> Result<Json> {
-        auto id = stringArg(args, "id");
-        if (!id) return fail(id.error());
-        const Income* income = findIncome(ctx.store.doc(), id.value());
+        auto read = readArgs<IncomeDetailArgs>(args);
+        if (!read) return fail(read.error());
+        const Income* income = findIncome(ctx.store.doc(), read.value().id);
         if (!income) return fail("Income not found");
-        return Json(incomeDetailView(ctx.store.doc(), *income, ctx.platform.now()));
+        return Json(incomeDetailView(ctx.store.doc(), *income, ctx.platform.now(), read.value().paymentRows));
     });
 
     // ---- income editor ---------------------------------------------------

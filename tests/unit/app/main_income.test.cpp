@@ -134,6 +134,37 @@ TEST(MainIncomeDetail, TilesRateHistoryAndPayments) {
     EXPECT_TRUE(plain["payments"].is_null());
 }
 
+TEST(MainIncomeDetail, LongPaymentHistoryComesAPageAtATime) {
+    DataDocument doc = defaultDocument();
+    doc.incomes = {income("a", "Acme Co", 100, "monthly", "2020-01-01")};
+    // 120 payments of this income (one a day from 2024-01-01) among others'.
+    for (int k = 0; k < 120; ++k) {
+        const std::string date = timestampString(1704067200000.0 + k * 86400000.0);
+        doc.payments.push_back(payment("p" + std::to_string(k), k + 1, date, "a"));
+        doc.payments.push_back(payment("o" + std::to_string(k), 1, date));
+    }
+    const struct {
+        int rows;
+        std::size_t sent;
+        const char* hidden;  // null: no "Show more" row
+        int next;
+    } cases[] = {{50, 50, "70 more payments", 100}, {119, 119, "1 more payment", 169},
+                 {120, 120, nullptr, 0},         {0, 1, "119 more payments", 51}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rows);
+        const Json payments = Json(incomeDetailView(doc, doc.incomes[0], noon(2025, 8, 1), c.rows))["payments"];
+        EXPECT_EQ(payments["title"], "Payments (120)");
+        ASSERT_EQ(payments["rows"].size(), c.sent);
+        EXPECT_EQ(payments["rows"][0]["amount"], "$120");  // newest first
+        if (!c.hidden) {
+            EXPECT_TRUE(payments["more"].is_null());
+            continue;
+        }
+        EXPECT_EQ(payments["more"]["hidden"], c.hidden);
+        EXPECT_EQ(payments["more"]["next"], c.next);
+    }
+}
+
 TEST(MainIncomeDetail, PausedIncomeShowsNoRateAndOneMonth) {
     DataDocument doc = defaultDocument();
     Income i = income("a", "Acme", 100, "weekly", "2025-01-01");

@@ -12,6 +12,7 @@
 #include "update/install.hpp"
 #include "update/manifest.hpp"
 #include "update/minisign.hpp"
+#include "update/release_comment.hpp"
 #include "update/semver.hpp"
 #include "update/temp_dir.hpp"
 
@@ -75,6 +76,10 @@ public:
         }
         auto signature = parseSignature(file->signature);
         if (!signature) return fail(signature.error());
+        if (Status signedFor =
+                checkSignedRelease(signature.value(), key.value(), release->version, file->url);
+            !signedFor)
+            return signedFor;
 
         auto folder = TempDir::create("brightfold-update-", config_.tempParent);
         if (!folder) return fail(folder.error());

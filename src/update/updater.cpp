@@ -37,7 +37,8 @@ public:
         auto running = parseVersion(config_.currentVersion);
         if (!running) return fail("The running version is not a version number.");
         auto body = fetchText(config_.endpoint, FetchLimits{kMaxManifestBytes, 15, 60});
-        if (!body) return fail(body.error());
+        if (!body)
+            return fail("The update information could not be fetched: " + body.error() + ".");
         auto release = parseManifest(body.value(), config_.target);
         if (!release) return fail(release.error());
         if (compareVersions(*parseVersion(release.value().version), *running) <= 0)
@@ -88,7 +89,7 @@ public:
         if (Status got =
                 fetchToFile(file->url, path, FetchLimits{config_.maxPackageBytes, 15, 600});
             !got)
-            return got;
+            return fail("The update could not be downloaded: " + got.error() + ".");
         if (Status ok = verifyFile(path, signature.value(), key.value()); !ok)
             return fail("The update's signature does not verify: " + ok.error());
 

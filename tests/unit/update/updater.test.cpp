@@ -250,7 +250,11 @@ TEST_F(UpdaterTest, CheckFailuresAreErrors) {
     c.endpoint = server.url("missing.json");  // 404
     EXPECT_FALSE(makeUpdater(c)->check());
     c.endpoint = "http://127.0.0.1:1/latest.json";  // nothing listens
-    EXPECT_FALSE(makeUpdater(c)->check());
+    auto unreachable = makeUpdater(c)->check();
+    ASSERT_FALSE(unreachable);
+    // Named as the check it is, not as a download.
+    EXPECT_TRUE(unreachable.error().starts_with("The update information could not be fetched: "))
+        << unreachable.error();
     c.endpoint = "http://example.com/latest.json";  // not https
     EXPECT_FALSE(makeUpdater(c)->check());
 }

@@ -9,22 +9,18 @@
 // higher-numbered build, and that build's version.
 #include <gio/gio.h>
 #include <gtest/gtest.h>
-#include <httplib.h>
 #include <signal.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <map>
-#include <mutex>
-#include <sstream>
 #include <string>
 #include <thread>
 
 #include "core/json.hpp"
 #include "desktop_peers.hpp"
+#include "local_update_server.hpp"
 
 namespace {
 
@@ -37,27 +33,6 @@ std::string gNextPath;
 std::string gNextVersion;
 constexpr const char* kControlName = "io.brightfold.TestControl.SelfUpdate";
 
-#if defined(__x86_64__)
-constexpr const char* kTarget = "linux-x86_64";
-#elif defined(__aarch64__)
-constexpr const char* kTarget = "linux-aarch64";
-#else
-#error "no update target for this machine"
-#endif
-
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-std::string shellQuote(const std::string& text) {
-    std::string out = "'";
-    for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
-
 int sh(const std::string& command) { return std::system(command.c_str()); }
 
 // Ended, or ended and not yet collected by whoever inherited it.
@@ -69,48 +44,6 @@ bool gone(pid_t pid) {
     const auto close = line.rfind(')');
     return close == std::string::npos || (close + 2 < line.size() && line[close + 2] == 'Z');
 }
-
-// Serves fixed bodies on 127.0.0.1 and counts the requests for each.
-class UpdateServer {
-public:
-    UpdateServer() {
-        server_.Get(R"(/(.*))", [this](const httplib::Request& req, httplib::Response& res) {
-            std::lock_guard lock(mutex_);
-            ++hits_[req.matches[1]];
-            auto it = files_.find(req.matches[1]);
-            if (it == files_.end()) {
-                res.status = 404;
-                return;
-            }
-            res.set_content(it->second, "application/octet-stream");
-        });
-        port_ = server_.bind_to_any_port("127.0.0.1");
-        thread_ = std::thread([this] { server_.listen_after_bind(); });
-    }
-    ~UpdateServer() {
-        server_.stop();
-        thread_.join();
-    }
-    void put(const std::string& name, std::string body) {
-        std::lock_guard lock(mutex_);
-        files_[name] = std::move(body);
-    }
-    int hits(const std::string& name) {
-        std::lock_guard lock(mutex_);
-        return hits_[name];
-    }
-    std::string url(const std::string& name) const {
-        return "http://127.0.0.1:" + std::to_string(port_) + "/" + name;
-    }
-
-private:
-    httplib::Server server_;
-    int port_ = 0;
-    std::thread thread_;
-    std::mutex mutex_;
-    std::map<std::string, std::string> files_;
-    std::map<std::string, int> hits_;
-};
 
 class SelfUpdate : public ::testing::Test {
 protected:
@@ -151,44 +84,34 @@ protected:
     }
 
     // The release of the next version: the program at bin/brightfold in a
-    // gzip tarball, signed with a key made for this run, and its manifest.
+    // gzip tarball, as the release script packs it, signed with a key made
+    // for this run, and its manifest.
     void publishNextVersion() {
         const fs::path release = home_ / "release";
-        ASSERT_EQ(sh("minisign -G -W -p " + shellQuote(release / "key.pub") + " -s " +
-                     shellQuote(release / "key.sec") + " >/dev/null"),
-                  0);
-        publicKey_ = base64File(release / "key.pub");
+        ReleaseKey key(release);
+        ASSERT_TRUE(key.ok());
+        publicKey_ = key.publicKey();
         ASSERT_EQ(publicKey_.size(), 152u);
 
-        const std::string tarball = "brightfold-" + gNextVersion + "-" + kTarget + ".tar.gz";
-        ASSERT_EQ(sh("strip -o " + shellQuote(release / "stage/bin/brightfold") + " " + shellQuote(gNextPath)), 0);
-        ASSERT_EQ(sh("tar --owner=0 --group=0 --numeric-owner -czf " + shellQuote(release / tarball) + " -C " +
-                     shellQuote(release / "stage") + " ."),
+        tarball_ = "brightfold-" + gNextVersion + "-" + kUpdateTarget + ".tar.gz";
+        ASSERT_EQ(sh("strip -o " + shellQuote(release / "stage/bin/brightfold") + " " +
+                     shellQuote(gNextPath)),
                   0);
-        ASSERT_EQ(sh("minisign -S -s " + shellQuote(release / "key.sec") + " -m " + shellQuote(release / tarball) +
-                     " -t " + shellQuote("brightfold " + gNextVersion + " " + tarball) + " >/dev/null"),
-                  0);
-        server_.put(tarball, readFile(release / tarball));
-        Json manifest = {{"version", gNextVersion},
-                         {"notes", "The next version"},
-                         {"pub_date", "2026-12-15T12:00:00Z"},
-                         {"platforms",
-                          {{kTarget,
-                            {{"url", server_.url(tarball)},
-                             {"signature", base64File(release / (tarball + ".minisig"))}}}}}};
+        ASSERT_EQ(
+            sh("tar --owner=0 --group=0 --numeric-owner -czf " + shellQuote(release / tarball_) +
+               " -C " + shellQuote(release / "stage") + " ."),
+            0);
+        const std::string signature =
+            key.sign(release / tarball_, "brightfold " + gNextVersion + " " + tarball_);
+        ASSERT_FALSE(signature.empty());
+        server_.put(tarball_, readWholeFile(release / tarball_));
+        Json manifest = {
+            {"version", gNextVersion},
+            {"notes", "The next version"},
+            {"pub_date", "2026-12-15T12:00:00Z"},
+            {"platforms",
+             {{kUpdateTarget, {{"url", server_.url(tarball_)}, {"signature", signature}}}}}};
         server_.put("latest.json", manifest.dump());
-        tarball_ = tarball;
-    }
-
-    static std::string base64File(const fs::path& path) {
-        gsize size = 0;
-        gchar* bytes = nullptr;
-        if (!g_file_get_contents(path.c_str(), &bytes, &size, nullptr)) return {};
-        gchar* text = g_base64_encode(reinterpret_cast<const guchar*>(bytes), size);
-        std::string out = text;
-        g_free(text);
-        g_free(bytes);
-        return out;
     }
 
     void start() {
@@ -198,9 +121,10 @@ protected:
         g_subprocess_launcher_setenv(launcher, "XDG_CONFIG_HOME", (home_ / "config").c_str(), TRUE);
         g_subprocess_launcher_setenv(launcher, "TMPDIR", (home_ / "tmp").c_str(), TRUE);
         g_subprocess_launcher_setenv(launcher, "BRIGHTFOLD_TEST_CONTROL", kControlName, TRUE);
-        g_subprocess_launcher_setenv(launcher, "BRIGHTFOLD_TEST_UPDATE_ENDPOINT", server_.url("latest.json").c_str(),
+        g_subprocess_launcher_setenv(launcher, "BRIGHTFOLD_TEST_UPDATE_ENDPOINT",
+                                     server_.url("latest.json").c_str(), TRUE);
+        g_subprocess_launcher_setenv(launcher, "BRIGHTFOLD_TEST_UPDATE_KEY", publicKey_.c_str(),
                                      TRUE);
-        g_subprocess_launcher_setenv(launcher, "BRIGHTFOLD_TEST_UPDATE_KEY", publicKey_.c_str(), TRUE);
         GError* error = nullptr;
         app_ = g_subprocess_launcher_spawn(launcher, &error, gAppPath.c_str(), nullptr);
         g_object_unref(launcher);
@@ -223,7 +147,8 @@ protected:
             in, buffer_, sizeof buffer_, G_PRIORITY_DEFAULT, nullptr,
             +[](GObject* source, GAsyncResult* result, gpointer data) {
                 auto* self = static_cast<SelfUpdate*>(data);
-                const gssize n = g_input_stream_read_finish(G_INPUT_STREAM(source), result, nullptr);
+                const gssize n =
+                    g_input_stream_read_finish(G_INPUT_STREAM(source), result, nullptr);
                 if (n <= 0) return;
                 self->stderr_.append(self->buffer_, static_cast<size_t>(n));
                 self->readStderr();
@@ -234,12 +159,13 @@ protected:
     // Runs a command through the popover page's bridge; null while the
     // control interface or the page is not there.
     Json command(const std::string& name) {
-        const std::string body = "return await window.webkit.messageHandlers.brightfold.postMessage({cmd: '" + name +
-                                 "', args: {}});";
+        const std::string body =
+            "return await window.webkit.messageHandlers.brightfold.postMessage({cmd: '" + name +
+            "', args: {}});";
         GVariant* reply = g_dbus_connection_call_sync(
             bus_, kControlName, "/io/brightfold/TestControl", "io.brightfold.TestControl", "Eval",
-            g_variant_new("(ss)", "popover", body.c_str()), G_VARIANT_TYPE("(s)"), G_DBUS_CALL_FLAGS_NONE, 10000,
-            nullptr, nullptr);
+            g_variant_new("(ss)", "popover", body.c_str()), G_VARIANT_TYPE("(s)"),
+            G_DBUS_CALL_FLAGS_NONE, 10000, nullptr, nullptr);
         if (!reply) return nullptr;
         const char* json = nullptr;
         g_variant_get(reply, "(&s)", &json);
@@ -250,7 +176,8 @@ protected:
     }
 
     // Polls `name` until `done` holds for its answer; the last answer.
-    Json commandUntil(const std::string& name, const std::function<bool(const Json&)>& done, int timeoutMs) {
+    Json commandUntil(const std::string& name, const std::function<bool(const Json&)>& done,
+                      int timeoutMs) {
         Json last;
         waitUntil(
             [&] {
@@ -275,7 +202,7 @@ protected:
         return static_cast<pid_t>(pid);
     }
 
-    UpdateServer server_;
+    LocalUpdateServer server_;
     GDBusConnection* bus_ = nullptr;
     std::unique_ptr<Watcher> watcher_;
     GSubprocess* app_ = nullptr;
@@ -291,7 +218,8 @@ protected:
 TEST_F(SelfUpdate, InstallsTheNextVersionAndRestartsIntoIt) {
     start();
     // Generous limits: the machines that run this are shared and slow.
-    Json info = commandUntil("app_info", [](const Json& v) { return v.contains("version"); }, 90000);
+    Json info = commandUntil(
+        "app_info", [](const Json& v) { return v.contains("version"); }, 90000);
     ASSERT_FALSE(info.is_null()) << "the application never answered\n" << stderr_;
     const std::string oldVersion = info["version"];
     ASSERT_NE(oldVersion, gNextVersion);
@@ -300,7 +228,8 @@ TEST_F(SelfUpdate, InstallsTheNextVersionAndRestartsIntoIt) {
 
     ASSERT_FALSE(command("update_check").is_null());
     Json view = commandUntil(
-        "update_view", [](const Json& v) { return v["status"] != "checking" && v["status"] != "idle"; }, 60000);
+        "update_view",
+        [](const Json& v) { return v["status"] != "checking" && v["status"] != "idle"; }, 60000);
     ASSERT_EQ(view["status"], "available") << view.dump() << "\n" << stderr_;
     EXPECT_EQ(view["version"], gNextVersion);
     EXPECT_EQ(view["header"]["text"], "Update to v" + gNextVersion);
@@ -309,13 +238,16 @@ TEST_F(SelfUpdate, InstallsTheNextVersionAndRestartsIntoIt) {
     command("update_install");
 
     // The old process ends by itself, cleanly.
-    ASSERT_TRUE(waitUntil([this] { return ended_; }, 120000)) << "the old version is still running\n" << stderr_;
+    ASSERT_TRUE(waitUntil([this] { return ended_; }, 120000))
+        << "the old version is still running\n"
+        << stderr_;
     EXPECT_TRUE(g_subprocess_get_if_exited(app_));
     EXPECT_EQ(g_subprocess_get_exit_status(app_), 0) << stderr_;
     EXPECT_EQ(server_.hits(tarball_), 1);
 
     // The new one comes up on the same bus name, as the new version.
-    Json next = commandUntil("app_info", [](const Json& v) { return v.contains("version"); }, 120000);
+    Json next = commandUntil(
+        "app_info", [](const Json& v) { return v.contains("version"); }, 120000);
     ASSERT_FALSE(next.is_null()) << "no process came back after the update\n" << stderr_;
     EXPECT_EQ(next["version"], gNextVersion);
     replacement_ = controlOwnerPid();
@@ -338,7 +270,8 @@ TEST_F(SelfUpdate, InstallsTheNextVersionAndRestartsIntoIt) {
     EXPECT_EQ(after["row"]["status"], "Version " + gNextVersion);
     // The download's temporary folder is gone.
     for (const auto& item : fs::directory_iterator(home_ / "tmp"))
-        EXPECT_FALSE(item.path().filename().string().starts_with("brightfold-update-")) << item.path();
+        EXPECT_FALSE(item.path().filename().string().starts_with("brightfold-update-"))
+            << item.path();
 }
 
 }  // namespace
@@ -346,7 +279,8 @@ TEST_F(SelfUpdate, InstallsTheNextVersionAndRestartsIntoIt) {
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     if (argc < 4) {
-        std::fprintf(stderr, "usage: %s PATH_TO_BRIGHTFOLD PATH_TO_NEXT_BUILD NEXT_VERSION\n", argv[0]);
+        std::fprintf(stderr, "usage: %s PATH_TO_BRIGHTFOLD PATH_TO_NEXT_BUILD NEXT_VERSION\n",
+                     argv[0]);
         return 2;
     }
     gAppPath = argv[1];

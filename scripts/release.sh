@@ -51,10 +51,12 @@ case "$(uname -m)" in
   *) echo "release: unsupported machine $(uname -m)" >&2; exit 1 ;;
 esac
 
-# 1. The application, with the public key built in.
+# 1. The application, with the public key built in. The build type is the
+# one the tests run (-O2); the packaging below strips the debug information.
+# Nothing of the tests is needed to make a release.
 if [[ "$build" == 1 ]]; then
-  cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DBRIGHTFOLD_BENCH=OFF -DBRIGHTFOLD_UPDATE_PUBLIC_KEY="$key_text"
+  cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DBRIGHTFOLD_TESTS=OFF -DBRIGHTFOLD_UPDATE_PUBLIC_KEY="$key_text"
   cmake --build "$build_dir" --target brightfold
 fi
 [[ -r "$build_dir/CMakeCache.txt" ]] || { echo "release: no build in $build_dir" >&2; exit 1; }

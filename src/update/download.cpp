@@ -47,7 +47,7 @@ std::size_t onData(char* data, std::size_t size, std::size_t count, void* user) 
 }
 
 Status transfer(const std::string& url, Sink& sink, const FetchLimits& limits) {
-    if (Status ok = checkAddress(url); !ok) return ok;
+    if (!checkAddress(url)) return fail("only https:// addresses are allowed");
     static const bool ready = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
     if (!ready) return fail("the network library could not start");
     std::unique_ptr<CURL, void (*)(CURL*)> curl(curl_easy_init(), &curl_easy_cleanup);

@@ -1,12 +1,12 @@
-// The desktop application updates itself: the running `brightfold` checks a
-// local update server, downloads and verifies the next version (the same
-// program built under a higher version number, packed as the per-user
-// tarball a release ships and signed with a key made by `minisign` for this
-// run), installs it into the per-user installation, restarts into it and
-// ends. The test then talks to the process that runs afterwards.
+// The desktop application updates itself: `brightfold`, running from a
+// per-user installation, checks a local update server, downloads and
+// verifies the next version (the same program built under a higher version
+// number, packed as the per-user tarball a release ships and signed with a
+// key made by `minisign` for this run), installs it beside itself, restarts
+// into it and ends. The test then talks to the process that runs afterwards.
 //
-// Run by run_desktop_test.sh with the paths of `brightfold` and of the
-// higher-numbered build, and that build's version.
+// Run by run_desktop_test.sh with the path and version of `brightfold` and
+// of the higher-numbered build.
 #include <gio/gio.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -28,6 +28,7 @@ using brightfold::Json;
 using namespace brightfold::desktop_test;
 
 std::string gAppPath;
+std::string gAppVersion;
 std::string gNextPath;
 std::string gNextVersion;
 constexpr const char* kControlName = "io.brightfold.TestControl.SelfUpdate";
@@ -61,7 +62,16 @@ protected:
         std::ofstream(home_ / "data/io.brightfold.Brightfold/brightfold.json")
             << R"({"data": {"settings": {"firstLaunchDone": true}}})";
         publishNextVersion();
+
+        // The running version, installed per user as an update would have.
+        const fs::path installed = root() / "versions" / gAppVersion / "bin";
+        fs::create_directories(installed);
+        ASSERT_EQ(
+            sh("strip -o " + shellQuote(installed / "brightfold") + " " + shellQuote(gAppPath)), 0);
+        fs::create_directory_symlink(fs::path("versions") / gAppVersion, root() / "current");
     }
+
+    fs::path root() const { return home_ / "data/io.brightfold.Brightfold/app"; }
 
     void TearDown() override {
         if (app_) {
@@ -125,7 +135,8 @@ protected:
         g_subprocess_launcher_setenv(launcher, "BRIGHTFOLD_TEST_UPDATE_KEY", publicKey_.c_str(),
                                      TRUE);
         GError* error = nullptr;
-        app_ = g_subprocess_launcher_spawn(launcher, &error, gAppPath.c_str(), nullptr);
+        const std::string program = (root() / "current/bin/brightfold").string();
+        app_ = g_subprocess_launcher_spawn(launcher, &error, program.c_str(), nullptr);
         g_object_unref(launcher);
         ASSERT_NE(app_, nullptr) << (error ? error->message : "spawn failed");
         g_subprocess_wait_async(
@@ -220,8 +231,7 @@ TEST_F(SelfUpdate, InstallsTheNextVersionAndRestartsIntoIt) {
     Json info = commandUntil(
         "app_info", [](const Json& v) { return v.contains("version"); }, 90000);
     ASSERT_FALSE(info.is_null()) << "the application never answered\n" << stderr_;
-    const std::string oldVersion = info["version"];
-    ASSERT_NE(oldVersion, gNextVersion);
+    ASSERT_EQ(info["version"], gAppVersion);
     const pid_t oldPid = controlOwnerPid();
     ASSERT_GT(oldPid, 0);
 
@@ -254,15 +264,17 @@ TEST_F(SelfUpdate, InstallsTheNextVersionAndRestartsIntoIt) {
     EXPECT_NE(replacement_, oldPid);
     EXPECT_TRUE(gone(oldPid)) << "the old process is still there";
 
-    // It runs from the per-user installation, started through `current`.
-    const fs::path root = home_ / "data/io.brightfold.Brightfold/app";
-    EXPECT_EQ(fs::read_symlink(root / "current"), fs::path("versions") / gNextVersion);
+    // It runs from the per-user installation, started through `current`;
+    // the version it replaced is kept for going back.
+    EXPECT_EQ(fs::read_symlink(root() / "current"), fs::path("versions") / gNextVersion);
+    EXPECT_EQ(fs::read_symlink(root() / "previous"), fs::path("versions") / gAppVersion);
+    EXPECT_TRUE(fs::exists(root() / "versions" / gAppVersion / "bin/brightfold"));
     EXPECT_EQ(fs::read_symlink("/proc/" + std::to_string(replacement_) + "/exe"),
-              fs::canonical(root / "current/bin/brightfold"));
+              root() / "versions" / gNextVersion / "bin/brightfold");
     std::ifstream cmdline("/proc/" + std::to_string(replacement_) + "/cmdline");
     std::string argv0;
     std::getline(cmdline, argv0, '\0');
-    EXPECT_EQ(argv0, (root / "current/bin/brightfold").string());
+    EXPECT_EQ(argv0, (root() / "current/bin/brightfold").string());
 
     Json after = command("update_view");
     EXPECT_EQ(after["status"], "idle");
@@ -277,13 +289,13 @@ TEST_F(SelfUpdate, InstallsTheNextVersionAndRestartsIntoIt) {
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
-    if (argc < 4) {
-        std::fprintf(stderr, "usage: %s PATH_TO_BRIGHTFOLD PATH_TO_NEXT_BUILD NEXT_VERSION\n",
-                     argv[0]);
+    if (argc < 5) {
+        std::fprintf(stderr, "usage: %s BRIGHTFOLD VERSION NEXT_BUILD NEXT_VERSION\n", argv[0]);
         return 2;
     }
     gAppPath = argv[1];
-    gNextPath = argv[2];
-    gNextVersion = argv[3];
+    gAppVersion = argv[2];
+    gNextPath = argv[3];
+    gNextVersion = argv[4];
     return RUN_ALL_TESTS();
 }

@@ -4,18 +4,21 @@
 #
 #   scripts/release.sh --secret-key release.key --public-key release.pub \
 #       --base-url https://brightfold.io/brightfold [--out dist] [--notes TEXT] [--build-dir DIR]
+#       [--no-build]
 #
 # The public key is built into the application (BRIGHTFOLD_UPDATE_PUBLIC_KEY);
 # the secret key never enters the project. minisign asks for the key's
-# password unless the key has none. See docs/updates.md.
+# password unless the key has none. --no-build packs the build folder as it
+# is (`brightfold` already built there), for checking the packaging; it
+# refuses a build with another update key. See docs/updates.md.
 set -euo pipefail
 
 usage() {
-  sed -n '4,6p' "$0" | sed 's/^# \{0,1\}//' >&2
+  sed -n '4,7p' "$0" | sed 's/^# \{0,1\}//' >&2
   exit 2
 }
 
-secret_key="" public_key="" base_url="" out="dist" notes="" build_dir="build-release"
+secret_key="" public_key="" base_url="" out="dist" notes="" build_dir="build-release" build=1
 while [[ $# -gt 0 ]]; do
   case "$1" in
     --secret-key) secret_key="${2:-}"; shift 2 ;;
@@ -24,6 +27,7 @@ while [[ $# -gt 0 ]]; do
     --out) out="${2:-}"; shift 2 ;;
     --notes) notes="${2:-}"; shift 2 ;;
     --build-dir) build_dir="${2:-}"; shift 2 ;;
+    --no-build) build=0; shift ;;
     *) usage ;;
   esac
 done
@@ -47,12 +51,24 @@ case "$(uname -m)" in
   *) echo "release: unsupported machine $(uname -m)" >&2; exit 1 ;;
 esac
 
-# 1. The application, with the public key built in.
-cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-  -DBRIGHTFOLD_BENCH=OFF -DBRIGHTFOLD_UPDATE_PUBLIC_KEY="$key_text"
-cmake --build "$build_dir" --target brightfold
+# 1. The application, with the public key built in. The build type is the
+# one the tests run (-O2); the packaging below strips the debug information.
+# Nothing of the tests is needed to make a release.
+if [[ "$build" == 1 ]]; then
+  cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DBRIGHTFOLD_TESTS=OFF -DBRIGHTFOLD_UPDATE_PUBLIC_KEY="$key_text"
+  cmake --build "$build_dir" --target brightfold
+fi
+[[ -r "$build_dir/CMakeCache.txt" ]] || { echo "release: no build in $build_dir" >&2; exit 1; }
 version="$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build_dir/CMakeCache.txt")"
 [[ -n "$version" ]] || { echo "release: no project version in the build" >&2; exit 1; }
+built_key="$(sed -n 's/^BRIGHTFOLD_UPDATE_PUBLIC_KEY:STRING=//p' "$build_dir/CMakeCache.txt")"
+if [[ -z "$built_key" ]]; then
+  echo "release: warning: the build in $build_dir has no update key; it will not install updates" >&2
+elif [[ "$built_key" != "$key_text" ]]; then
+  echo "release: the build in $build_dir has another update key built in" >&2
+  exit 1
+fi
 
 # 2. The tarball: the installed tree with the program at bin/brightfold.
 stage="$(mktemp -d)"
@@ -62,8 +78,8 @@ tarball="brightfold-$version-$target.tar.gz"
 tar --owner=0 --group=0 --numeric-owner -czf "$out/$tarball" -C "$stage/app" .
 
 # 3. The Debian package.
-(cd "$build_dir" && cpack -G DEB)
-deb_src="$(ls -t "$build_dir"/*.deb | head -n1)"
+(cd "$build_dir" && cpack -G DEB -B "$stage/deb" >/dev/null)
+deb_src="$(ls "$stage"/deb/*.deb | head -n1)"
 deb="brightfold_${version}_${deb_arch}.deb"
 cp "$deb_src" "$out/$deb"
 

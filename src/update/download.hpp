@@ -1,5 +1,8 @@
 // Fetching over HTTPS with libcurl, with a size cap. Plain http is refused
 // except to 127.0.0.1 (tests); redirects may only lead to https.
+//
+// An error is the reason alone ("Couldn't resolve host name", "the server
+// answered 404"); the caller says what could not be fetched.
 #pragma once
 
 #include <cstddef>

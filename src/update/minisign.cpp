@@ -145,6 +145,11 @@ Status checkKeyId(const Signature& s, const PublicKey& key) {
 
 }  // namespace
 
+Status verifyTrustedComment(const Signature& s, const PublicKey& key) {
+    if (Status id = checkKeyId(s, key); !id) return id;
+    return checkGlobal(s, key);
+}
+
 Status verifyBytes(std::string_view bytes, const Signature& s, const PublicKey& key) {
     if (Status id = checkKeyId(s, key); !id) return id;
     const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());

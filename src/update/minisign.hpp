@@ -41,6 +41,9 @@ Result<Signature> parseSignature(std::string_view text);
 Status verifyFile(const std::string& path, const Signature& signature, const PublicKey& key);
 // The same over bytes in memory.
 Status verifyBytes(std::string_view bytes, const Signature& signature, const PublicKey& key);
+// Only the key id and the global signature over the trusted comment: what
+// the comment says can be relied on before the file is there.
+Status verifyTrustedComment(const Signature& signature, const PublicKey& key);
 
 // Standard Base64 (with padding); nullopt-like failure for any other text.
 Result<std::string> decodeBase64(std::string_view text);

@@ -12,6 +12,7 @@
 #include "update/install.hpp"
 #include "update/manifest.hpp"
 #include "update/minisign.hpp"
+#include "update/release_comment.hpp"
 #include "update/semver.hpp"
 #include "update/temp_dir.hpp"
 
@@ -36,7 +37,8 @@ public:
         auto running = parseVersion(config_.currentVersion);
         if (!running) return fail("The running version is not a version number.");
         auto body = fetchText(config_.endpoint, FetchLimits{kMaxManifestBytes, 15, 60});
-        if (!body) return fail(body.error());
+        if (!body)
+            return fail("The update information could not be fetched: " + body.error() + ".");
         auto release = parseManifest(body.value(), config_.target);
         if (!release) return fail(release.error());
         if (compareVersions(*parseVersion(release.value().version), *running) <= 0)
@@ -75,6 +77,10 @@ public:
         }
         auto signature = parseSignature(file->signature);
         if (!signature) return fail(signature.error());
+        if (Status signedFor =
+                checkSignedRelease(signature.value(), key.value(), release->version, file->url);
+            !signedFor)
+            return signedFor;
 
         auto folder = TempDir::create("brightfold-update-", config_.tempParent);
         if (!folder) return fail(folder.error());
@@ -83,7 +89,7 @@ public:
         if (Status got =
                 fetchToFile(file->url, path, FetchLimits{config_.maxPackageBytes, 15, 600});
             !got)
-            return got;
+            return fail("The update could not be downloaded: " + got.error() + ".");
         if (Status ok = verifyFile(path, signature.value(), key.value()); !ok)
             return fail("The update's signature does not verify: " + ok.error());
 

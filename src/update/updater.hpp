@@ -2,9 +2,11 @@
 // install, behind the application's UpdateService port.
 //
 // check() fetches the manifest from the endpoint and offers its version when
-// it is newer than the running one. install() downloads the package into a
-// private temporary folder, verifies its minisign signature with the build's
-// public key before anything else reads it, then either unpacks it into the
+// it is newer than the running one. install() first requires the signature's
+// trusted comment to name the offered version and file (release_comment.hpp),
+// downloads the package into a private temporary folder, verifies its
+// minisign signature with the build's public key before anything else reads
+// it, then either unpacks it into the
 // per-user installation (install.hpp) or, for a system-wide installation,
 // hands the verified Debian package to the system's package installer.
 #pragma once

@@ -46,7 +46,7 @@ export async function startUpdateServer() {
     await chmod(join(root, 'bin', 'brightfold'), 0o755);
     const archive = join(dir, `brightfold-${version}.tar.gz`);
     execFileSync('tar', ['-czf', archive, '-C', root, '.']);
-    execFileSync('minisign', ['-S', '-s', join(dir, 'key.sec'), '-m', archive, '-t', `brightfold ${version}`], {
+    execFileSync('minisign', ['-S', '-s', join(dir, 'key.sec'), '-m', archive, '-t', `brightfold ${version} pkg.tar.gz`], {
       stdio: 'ignore',
     });
     return { archive: await readFile(archive), signature: await readFile(`${archive}.minisig`) };

@@ -34,9 +34,9 @@ void UpdateState::set(UpdateStatus status) {
     platform_.emitEvent(kUpdateChangedEvent);
 }
 
-void UpdateState::failWith(const std::string& error) {
+void UpdateState::failWith(const char* what, const std::string& error) {
     lastError_ = error;
-    std::fprintf(stderr, "brightfold: update failed: %s\n", error.c_str());
+    std::fprintf(stderr, "brightfold: %s: %s\n", what, error.c_str());
     set(UpdateStatus::error);
 }
 
@@ -44,7 +44,7 @@ void UpdateState::check() {
     if (status_ == UpdateStatus::checking || status_ == UpdateStatus::installing) return;
     set(UpdateStatus::checking);
     if (!service_) {
-        failWith("this build has no updater");
+        failWith("update check failed", "this build has no updater");
         return;
     }
     std::weak_ptr<UpdateState> weak = weak_from_this();
@@ -56,7 +56,7 @@ void UpdateState::check() {
             auto self = weak.lock();
             if (!self) return;
             if (!result) {
-                self->failWith(result.error());
+                self->failWith("update check failed", result.error());
             } else if (result.value()) {
                 self->offer_ = *result.value();
                 self->version_ = self->offer_->version;
@@ -89,11 +89,11 @@ void UpdateState::install() {
             auto self = weak.lock();
             if (!self) return;
             if (!installed) {
-                self->failWith(installed.error());
+                self->failWith("update install failed", installed.error());
                 return;
             }
             if (Status restarted = self->service_->restart(); !restarted)
-                self->failWith(restarted.error());
+                self->failWith("restart into the new version failed", restarted.error());
         });
     }).detach();
 }

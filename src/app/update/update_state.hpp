@@ -46,7 +46,8 @@ private:
     UpdateState(Platform& platform, UpdateService* service)
         : platform_(platform), service_(service) {}
     void set(UpdateStatus status);
-    void failWith(const std::string& error);
+    // Logs "brightfold: <what>: <error>" and enters the error status.
+    void failWith(const char* what, const std::string& error);
 
     Platform& platform_;
     UpdateService* service_;

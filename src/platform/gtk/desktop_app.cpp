@@ -33,11 +33,15 @@ namespace {
 
 // Test hooks, read from the environment only by the desktop tests: the bus
 // name of the test control interface, and (with it) WebDriver automation,
-// which WebKitWebDriver asks for with "--automation".
+// which WebKitWebDriver asks for with "--automation", and a local update
+// server with the key the test made. Without the control name none of them
+// is read, so a normal run always uses the build's update settings.
 struct TestHooks {
     std::string controlName;
     bool automation = false;
     bool portalShortcut = false;
+    std::string updateEndpoint;
+    std::string updateKey;
 };
 
 // What the user is told when no tray host draws the item.
@@ -128,8 +132,9 @@ std::unique_ptr<UpdateService> makeDesktopUpdater(App& app) {
     std::error_code ec;
     const std::string self = std::filesystem::read_symlink("/proc/self/exe", ec).string();
     update::UpdaterConfig config;
-    config.endpoint = update::builtInEndpoint();
-    config.publicKey = update::builtInPublicKey();
+    const TestHooks& hooks = app.hooks;
+    config.endpoint = hooks.updateEndpoint.empty() ? update::builtInEndpoint() : hooks.updateEndpoint;
+    config.publicKey = hooks.updateKey.empty() ? update::builtInPublicKey() : hooks.updateKey;
     config.currentVersion = kAppVersion;
     config.installRoot = update::defaultInstallRoot();
     config.systemInstall = !self.empty() && update::isSystemInstall(self);
@@ -262,6 +267,8 @@ int run(int argc, char** argv) {
         if (const char* shortcut = g_getenv("BRIGHTFOLD_TEST_SHORTCUT"); shortcut && std::strcmp(shortcut, "portal") == 0) {
             app.hooks.portalShortcut = true;
         }
+        if (const char* endpoint = g_getenv("BRIGHTFOLD_TEST_UPDATE_ENDPOINT")) app.hooks.updateEndpoint = endpoint;
+        if (const char* key = g_getenv("BRIGHTFOLD_TEST_UPDATE_KEY")) app.hooks.updateKey = key;
         for (auto it = args.begin() + 1; it != args.end();) {
             if (std::strcmp(*it, "--automation") == 0) {
                 app.hooks.automation = true;

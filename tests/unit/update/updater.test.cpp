@@ -14,6 +14,7 @@
 #include "core/json.hpp"
 #include "update/install.hpp"
 #include "update/manifest.hpp"
+#include "update/release_comment.hpp"
 #include "update_fixture.hpp"
 
 namespace fs = std::filesystem;
@@ -29,6 +30,7 @@ public:
     UpdateServer() {
         server_.Get(R"(/(.*))", [this](const httplib::Request& req, httplib::Response& res) {
             std::lock_guard lock(mutex_);
+            ++hits_[req.matches[1]];
             auto it = files_.find(req.matches[1]);
             if (it == files_.end()) {
                 res.status = 404;
@@ -64,6 +66,10 @@ public:
             cutOff_.erase(name);
         }
     }
+    int hits(const std::string& name) {
+        std::lock_guard lock(mutex_);
+        return hits_[name];
+    }
     std::string url(const std::string& name) const {
         return "http://127.0.0.1:" + std::to_string(port_) + "/" + name;
     }
@@ -75,6 +81,7 @@ private:
     std::mutex mutex_;
     std::map<std::string, std::string> files_;
     std::set<std::string> cutOff_;
+    std::map<std::string, int> hits_;
 };
 
 class UpdaterTest : public testing::Scratch {
@@ -89,13 +96,18 @@ protected:
     }
     std::string root() const { return path("app"); }
 
-    // Publishes `version` with a package whose signature is made by `signer`.
+    // Publishes `version` with a package whose signature is made by `signer`
+    // (for `signedAs`, by default the same version, as the release script
+    // signs).
     void publish(const std::string& version, const std::string& signer = "release",
-                 bool cutOff = false, const std::string& packageFile = "") {
+                 bool cutOff = false, const std::string& packageFile = "",
+                 const std::string& signedAs = "") {
         const std::string package =
             packageFile.empty() ? path("pkg-" + version + ".tar.gz") : packageFile;
         if (packageFile.empty()) makeAppTarball(package, version);
-        const std::string signature = sign(package, signer);
+        const std::string signature =
+            sign(package, signer, false,
+                 signedAs.empty() ? releaseComment(version, "pkg.tar.gz") : signedAs);
         server.put("pkg.tar.gz", readFile(package), cutOff);
         Json manifest = {
             {"version", version},
@@ -188,6 +200,46 @@ TEST_F(UpdaterTest, RefusedInstallsLeaveTheRunningVersion) {
     EXPECT_EQ(current(), "1.0.7");
 }
 
+// The manifest's version and addresses are not signed; the trusted comment
+// is. An older package, validly signed, offered under a higher number (or
+// under another file's name) is refused before it is downloaded.
+TEST_F(UpdaterTest, RefusesAPackageSignedForAnotherRelease) {
+    makeAppTarball(path("old-release.tar.gz"), "1.0.5");
+    const struct {
+        const char* signedAs;
+    } cases[] = {
+        {"brightfold 1.0.5 pkg.tar.gz"},            // an older release
+        {"brightfold 1.2.0 brightfold_1.2.0.deb"},  // another file of the release
+        {"brightfold 1.2.0"},                       // names no file
+        {"brightfold test"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.signedAs);
+        publish("1.2.0", "release", false, path("old-release.tar.gz"), c.signedAs);
+        const int downloads = server.hits("pkg.tar.gz");
+        auto u = updater(key);
+        auto offer = u->check();
+        ASSERT_TRUE(offer && offer.value());
+        Status refused = u->install(*offer.value());
+        ASSERT_FALSE(refused);
+        EXPECT_NE(refused.error().find("signed as \"" + std::string(c.signedAs) + "\""),
+                  std::string::npos)
+            << refused.error();
+        EXPECT_EQ(server.hits("pkg.tar.gz"), downloads);
+        EXPECT_EQ(current(), "1.0.7");
+        EXPECT_FALSE(fs::exists(root() + "/versions/1.2.0"));
+        EXPECT_TRUE(tempEmpty());
+    }
+    // The same package signed for what it is installs.
+    publish("1.2.0", "release", false, path("old-release.tar.gz"),
+            releaseComment("1.2.0", "pkg.tar.gz"));
+    auto u = updater(key);
+    auto offer = u->check();
+    ASSERT_TRUE(offer && offer.value());
+    Status installed = u->install(*offer.value());
+    EXPECT_TRUE(installed) << installed.error();
+}
+
 TEST_F(UpdaterTest, CheckFailuresAreErrors) {
     server.put("latest.json", "{\"version\": ");
     EXPECT_FALSE(updater(key)->check());
@@ -198,7 +250,11 @@ TEST_F(UpdaterTest, CheckFailuresAreErrors) {
     c.endpoint = server.url("missing.json");  // 404
     EXPECT_FALSE(makeUpdater(c)->check());
     c.endpoint = "http://127.0.0.1:1/latest.json";  // nothing listens
-    EXPECT_FALSE(makeUpdater(c)->check());
+    auto unreachable = makeUpdater(c)->check();
+    ASSERT_FALSE(unreachable);
+    // Named as the check it is, not as a download.
+    EXPECT_TRUE(unreachable.error().starts_with("The update information could not be fetched: "))
+        << unreachable.error();
     c.endpoint = "http://example.com/latest.json";  // not https
     EXPECT_FALSE(makeUpdater(c)->check());
 }

@@ -151,8 +151,13 @@ std::string movementsCsv(const std::vector<MonthMovements>& months) {
         char month[16];
         std::snprintf(month, sizeof month, "%04d-%02d", m.year, m.month);
         out += month;
-        for (std::size_t s = 0; s < kMovementKinds; ++s) out += "," + money(m.sums[s]);
-        out += "," + money(m.net) + ",";
+        for (std::size_t s = 0; s < kMovementKinds; ++s) {
+            out += ',';
+            out += money(m.sums[s]);
+        }
+        out += ',';
+        out += money(m.net);
+        out += ',';
         if (auto q = m.quickRatio()) out += money(*q);
         out += "\n";
     }

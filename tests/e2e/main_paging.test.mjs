@@ -18,10 +18,11 @@ const incomes = Array.from({ length: 55 }, (_, i) => ({
   since: '2024-01-01',
   createdAt: '2024-01-01T00:00:00.000Z',
 }));
-// Newest first on the card: payment 119 is dated last.
+// Newest first on the card: payment 119 is dated last. The even ones belong
+// to the first income, whose detail pages them too.
 const payments = Array.from({ length: 120 }, (_, i) => ({
   id: `pay${String(i).padStart(5, '0')}`,
-  incomeId: null,
+  incomeId: i % 2 === 0 ? 'inc00000' : null,
   amount: 10,
   note: `Invoice ${i}`,
   date: `2024-${String(1 + Math.floor(i / 28)).padStart(2, '0')}-${String(1 + (i % 28)).padStart(2, '0')}`,
@@ -70,4 +71,21 @@ test('the income list pages the same way', async () => {
   await more.getByRole('button', { name: 'Show 5 more' }).click();
   await eventually(async () => (await rows.count()) === 55, { message: 'all income rows' });
   assert.equal(await more.count(), 0);
+});
+
+test("an income's payments page the same way in its detail", async () => {
+  await page.getByRole('button', { name: 'Details for Client 0' }).click();
+  const detail = page.getByTestId('income-detail');
+  await detail.waitFor();
+  const rows = detail.getByTestId('detail-payments').locator('li:not([data-testid=show-more-row])');
+  const more = detail.getByTestId('show-more-row');
+  await eventually(async () => (await rows.count()) === 50, { message: '50 detail rows' });
+  assert.equal(await detail.getByText(/^Payments \(/).textContent(), 'Payments (60)');
+  assert.match(await rows.first().innerText(), /Invoice 118/);
+  assert.match(await more.innerText(), /10 more payments/);
+  await more.getByRole('button', { name: 'Show 10 more' }).click();
+  await eventually(async () => (await rows.count()) === 60, { message: 'all detail rows' });
+  assert.equal(await more.count(), 0);
+  assert.match(await rows.last().innerText(), /Invoice 0/);
+  await page.keyboard.press('Escape');
 });

@@ -32,8 +32,10 @@ for pkg in "${wanted[@]}"; do
     missing+=("$pkg")
   fi
 done
-# Node.js and npm: any installation will do (some machines carry a build that
-# bundles npm and conflicts with Debian's separate npm package).
+# Node.js and npm: any installation recent enough will do (some machines
+# carry a build that bundles npm and conflicts with Debian's separate npm
+# package). Building the pages needs Node.js 18 (Debian 12's own); the browser
+# tests' driver needs 20.
 if ! command -v node >/dev/null || ! command -v npm >/dev/null; then
   missing+=(nodejs npm)
 fi
@@ -41,6 +43,14 @@ if [ ${#missing[@]} -gt 0 ]; then
   echo "Installing: ${missing[*]}"
   "${sudo_cmd[@]}" apt-get update -qq
   DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+need_node=18
+if [ "$mode" = all ]; then need_node=20; fi
+node_major="$(node -p 'process.versions.node.split(".")[0]')"
+if [ "$node_major" -lt "$need_node" ]; then
+  echo "Node.js $need_node or newer is needed here; this machine has $(node --version)." >&2
+  echo "Install a newer Node.js (for example from your distribution's backports) and run this again." >&2
+  exit 1
 fi
 
 # npm packages, exactly as locked: the pages' for running, every lock's for

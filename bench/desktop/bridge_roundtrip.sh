@@ -20,7 +20,7 @@ name=io.brightfold.TestControl.BridgeBench
 # is coarse (1 ms), so each sample is a batch of round trips, one after the
 # other, divided by its size.
 read -r -d '' timing <<JS || true
-const post = (cmd) => window.webkit.messageHandlers.brightfold.postMessage({cmd, args: {}});
+const post = async (cmd) => JSON.parse(await window.webkit.messageHandlers.brightfold.postMessage(JSON.stringify({cmd, args: {}})));
 const fetchOne = async () => (await fetch('favicon.ico')).arrayBuffer();
 const median = (xs) => xs.sort((a, b) => a - b)[xs.length >> 1];
 const batch = 25;

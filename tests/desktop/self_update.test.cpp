@@ -170,8 +170,8 @@ protected:
     // control interface or the page is not there.
     Json command(const std::string& name) {
         const std::string body =
-            "return await window.webkit.messageHandlers.brightfold.postMessage({cmd: '" + name +
-            "', args: {}});";
+            "return JSON.parse(await window.webkit.messageHandlers.brightfold.postMessage({cmd: '" + name +
+            "', args: {}}));";
         GVariant* reply = g_dbus_connection_call_sync(
             bus_, kControlName, "/io/brightfold/TestControl", "io.brightfold.TestControl", "Eval",
             g_variant_new("(ss)", "popover", body.c_str()), G_VARIANT_TYPE("(s)"),

@@ -121,6 +121,11 @@ protected:
         g_variant_get(reply, "(&s)", &json);
         Json value = Json::parse(json, nullptr, false);
         g_variant_unref(reply);
+        // A bridge reply is JSON text, which the page's bridge parses.
+        if (value.is_string()) {
+            Json parsed = Json::parse(value.get<std::string>(), nullptr, false);
+            if (parsed.is_object()) return parsed;
+        }
         return value;
     }
 

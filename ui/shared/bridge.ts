@@ -41,7 +41,7 @@ export class BridgeError extends Error {
 type ReplyEnvelope = { ok: true; value?: unknown } | { ok: false; error?: unknown };
 
 interface WebKitHandler {
-  postMessage(message: { cmd: string; args: Args }): Promise<unknown> | unknown;
+  postMessage(message: string | { cmd: string; args: Args }): Promise<unknown> | unknown;
 }
 
 declare global {
@@ -96,7 +96,9 @@ function readEnvelope(cmd: string, reply: unknown): unknown {
 async function invokeWebKit(handler: WebKitHandler, cmd: string, args: Args): Promise<unknown> {
   let reply: unknown;
   try {
-    reply = await handler.postMessage({ cmd, args });
+    // JSON text both ways: the host reads and writes it without building
+    // script objects of its own.
+    reply = await handler.postMessage(JSON.stringify({ cmd, args }));
   } catch (err) {
     throw new BridgeError(err instanceof Error ? err.message : String(err), cmd);
   }

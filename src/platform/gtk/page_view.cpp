@@ -83,7 +83,10 @@ gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPo
 }
 
 // Turns the reply of a command into the envelope the page reads:
-// {ok:true,value} or {ok:false,error}.
+// {ok:true,value} or {ok:false,error}, sent as JSON text. The page parses it
+// with JSON.parse; building it as script objects here instead would cost a
+// script heap in this process and a structured copy of every object, which
+// for a large view is most of the round trip.
 void sendReply(WebKitScriptMessageReply* reply, JSCContext* context, const Result<Json>& result) {
     Json envelope = Json::object();
     if (result.ok()) {
@@ -94,12 +97,8 @@ void sendReply(WebKitScriptMessageReply* reply, JSCContext* context, const Resul
         envelope["error"] = result.error();
     }
     const std::string text = envelope.dump(-1, ' ', false, Json::error_handler_t::replace);
-    GObjectPtr<JSCValue> value(jsc_value_new_from_json(context, text.c_str()));
-    if (value) {
-        webkit_script_message_reply_return_value(reply, value.get());
-    } else {
-        webkit_script_message_reply_return_error_message(reply, "reply could not be encoded");
-    }
+    GObjectPtr<JSCValue> value(jsc_value_new_string(context, text.c_str()));
+    webkit_script_message_reply_return_value(reply, value.get());
 }
 
 gboolean onScriptMessage(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
@@ -107,7 +106,8 @@ gboolean onScriptMessage(WebKitUserContentManager*, JSCValue* message, WebKitScr
     auto* hooks = static_cast<ViewHooks*>(data);
     JSCContext* context = jsc_value_get_context(message);
 
-    GCharPtr text(jsc_value_to_json(message, 0));
+    // The page sends its request as JSON text; an object is read too.
+    GCharPtr text(jsc_value_is_string(message) ? jsc_value_to_string(message) : jsc_value_to_json(message, 0));
     Result<BridgeRequest> request = text ? readBridgeRequest(text.get()) : Result<BridgeRequest>(fail("no JSON"));
     if (!request) {
         sendReply(reply, context, fail("malformed request: expected {cmd, args} (" + request.error() + ")"));

@@ -34,8 +34,7 @@ for pkg in "${wanted[@]}"; do
 done
 # Node.js and npm: any installation recent enough will do (some machines
 # carry a build that bundles npm and conflicts with Debian's separate npm
-# package). Building the pages needs Node.js 18 (Debian 12's own); the browser
-# tests' driver needs 20.
+# package). The pages' build tool needs Node.js 20.19 or newer.
 if ! command -v node >/dev/null || ! command -v npm >/dev/null; then
   missing+=(nodejs npm)
 fi
@@ -44,12 +43,9 @@ if [ ${#missing[@]} -gt 0 ]; then
   "${sudo_cmd[@]}" apt-get update -qq
   DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
-need_node=18
-if [ "$mode" = all ]; then need_node=20; fi
-node_major="$(node -p 'process.versions.node.split(".")[0]')"
-if [ "$node_major" -lt "$need_node" ]; then
-  echo "Node.js $need_node or newer is needed here; this machine has $(node --version)." >&2
-  echo "Install a newer Node.js (for example from your distribution's backports) and run this again." >&2
+if ! node -e 'const [a, b] = process.versions.node.split(".").map(Number); process.exit(a > 20 || (a === 20 && b >= 19) ? 0 : 1)'; then
+  echo "Building the pages needs Node.js 20.19 or newer; this machine has $(node --version)." >&2
+  echo "Install a newer Node.js (Debian 12 and Ubuntu 24.04 ship older ones) and run this again." >&2
   exit 1
 fi
 

@@ -9,6 +9,8 @@
 #include <span>
 #include <stdexcept>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 
 namespace brightfold {
 namespace {
@@ -99,8 +101,14 @@ void readRates(const Json& v, std::optional<std::vector<RateChange>>& out);
 // Reads a list of records: objects become records, other entries are kept
 // aside in `unreadable[key]` with their positions; a value that is not a list
 // is kept there whole.
-template <class T, class Read>
-std::vector<T> readList(const Json& v, const char* key, Json& unreadable, Read read) {
+template <class J, class T>
+decltype(auto) passOn(T& value) {
+    if constexpr (std::is_lvalue_reference_v<J>) return static_cast<const T&>(value);
+    else return std::move(value);
+}
+
+template <class T, class J, class Read>
+std::vector<T> readList(J&& v, const char* key, Json& unreadable, Read read) {
     std::vector<T> out;
     if (v.is_null()) return out;
     if (!v.is_array()) {
@@ -109,9 +117,9 @@ std::vector<T> readList(const Json& v, const char* key, Json& unreadable, Read r
     }
     out.reserve(v.size());
     for (std::size_t i = 0; i < v.size(); ++i) {
-        const Json& item = v[i];
+        auto& item = v[i];
         if (item.is_object()) {
-            out.push_back(read(item));
+            out.push_back(read(passOn<J>(item)));
         } else {
             if (!unreadable.contains(key)) unreadable[key] = Json::array();
             unreadable[key].push_back(Json{{"at", i}, {"value", item}});
@@ -246,10 +254,10 @@ void readRates(const Json& v, std::optional<std::vector<RateChange>>& out) {
 
 }  // namespace
 
-Income incomeFromJson(const Json& value) {
+template <class J>
+Income readIncome(J&& value) {
     Income in;
     if (!value.is_object()) return in;
-    in.stored = value;
     for (auto it = value.begin(); it != value.end(); ++it) {
         const std::string& k = it.key();
         const Json& v = it.value();
@@ -270,13 +278,16 @@ Income incomeFromJson(const Json& value) {
         else if (k == "nameEdited") readOptBool(v, in.nameEdited);
         else in.extra[k] = v;
     }
+    in.stored = std::forward<J>(value);
     return in;
 }
 
-Payment paymentFromJson(const Json& value) {
+Income incomeFromJson(const Json& value) { return readIncome(value); }
+
+template <class J>
+Payment readPayment(J&& value) {
     Payment p;
     if (!value.is_object()) return p;
-    p.stored = value;
     for (auto it = value.begin(); it != value.end(); ++it) {
         const std::string& k = it.key();
         const Json& v = it.value();
@@ -290,13 +301,16 @@ Payment paymentFromJson(const Json& value) {
         else if (k == "stripeId") readOptString(v, p.stripeId);
         else p.extra[k] = v;
     }
+    p.stored = std::forward<J>(value);
     return p;
 }
 
-Goal goalFromJson(const Json& value) {
+Payment paymentFromJson(const Json& value) { return readPayment(value); }
+
+template <class J>
+Goal readGoal(J&& value) {
     Goal g;
     if (!value.is_object()) return g;
-    g.stored = value;
     for (auto it = value.begin(); it != value.end(); ++it) {
         const std::string& k = it.key();
         const Json& v = it.value();
@@ -310,13 +324,16 @@ Goal goalFromJson(const Json& value) {
         else if (k == "achievedAt") readOptString(v, g.achievedAt);
         else g.extra[k] = v;
     }
+    g.stored = std::forward<J>(value);
     return g;
 }
 
-HistoryEntry historyEntryFromJson(const Json& value) {
+Goal goalFromJson(const Json& value) { return readGoal(value); }
+
+template <class J>
+HistoryEntry readHistoryEntry(J&& value) {
     HistoryEntry h;
     if (!value.is_object()) return h;
-    h.stored = value;
     for (auto it = value.begin(); it != value.end(); ++it) {
         const std::string& k = it.key();
         const Json& v = it.value();
@@ -325,13 +342,16 @@ HistoryEntry historyEntryFromJson(const Json& value) {
         else if (k == "note") readString(v, h.note);
         else h.extra[k] = v;
     }
+    h.stored = std::forward<J>(value);
     return h;
 }
 
-Settings settingsFromJson(const Json& value) {
+HistoryEntry historyEntryFromJson(const Json& value) { return readHistoryEntry(value); }
+
+template <class J>
+Settings readSettings(J&& value) {
     Settings s;
     if (!value.is_object()) return s;
-    s.stored = value;
     for (auto it = value.begin(); it != value.end(); ++it) {
         const std::string& k = it.key();
         const Json& v = it.value();
@@ -351,46 +371,56 @@ Settings settingsFromJson(const Json& value) {
         else if (k == "lastRecapMonth") readOptString(v, s.lastRecapMonth);
         else s.extra[k] = v;
     }
+    s.stored = std::forward<J>(value);
     return s;
 }
 
+Settings settingsFromJson(const Json& value) { return readSettings(value); }
+
 DataDocument defaultDocument() { return DataDocument{}; }
 
-DataDocument normalizeDocument(const Json& stored) {
+namespace {
+
+template <class J>
+DataDocument normalize(J&& stored) {
     DataDocument doc;
     // Nothing stored (or a falsy value) gives the default document. A value
     // that is not an object holds no document either.
     if (!stored.is_object()) return doc;
 
-    const Json* incomes = nullptr;
-    const Json* clients = nullptr;
+    auto* incomes = static_cast<decltype(&*stored.begin())>(nullptr);
+    decltype(incomes) clients = nullptr;
     for (auto it = stored.begin(); it != stored.end(); ++it) {
         const std::string& k = it.key();
-        const Json& v = it.value();
+        auto& v = it.value();
         if (k == "version") {
-            doc.version = v;
+            doc.version = passOn<J>(v);
         } else if (k == "incomes") {
             incomes = &v;
         } else if (k == "clients") {
             clients = &v;  // incomes of older versions; the key itself is dropped
         } else if (k == "payments") {
-            doc.payments = readList<Payment>(v, "payments", doc.unreadable, paymentFromJson);
+            doc.payments = readList<Payment>(passOn<J>(v), "payments", doc.unreadable,
+                                           [](auto&& item) { return readPayment(std::forward<decltype(item)>(item)); });
         } else if (k == "goals") {
-            doc.goals = readList<Goal>(v, "goals", doc.unreadable, goalFromJson);
+            doc.goals = readList<Goal>(passOn<J>(v), "goals", doc.unreadable,
+                                       [](auto&& item) { return readGoal(std::forward<decltype(item)>(item)); });
         } else if (k == "primaryGoalId") {
-            if (v.is_string()) doc.primaryGoalId = v.get<std::string>();
+            if (v.is_string()) doc.primaryGoalId = v.template get<std::string>();
             else if (!v.is_null()) doc.storedPrimaryGoalId = v;
         } else if (k == "history") {
             doc.history =
-                readList<HistoryEntry>(v, "history", doc.unreadable, historyEntryFromJson);
+                readList<HistoryEntry>(passOn<J>(v), "history", doc.unreadable, [](auto&& item) {
+                    return readHistoryEntry(std::forward<decltype(item)>(item));
+                });
         } else if (k == "settings") {
-            doc.settings = settingsFromJson(v);
+            doc.settings = readSettings(passOn<J>(v));
         } else if (k == "stripeExcluded") {
             if (v.is_array()) {
                 std::vector<std::string> ids;
                 for (std::size_t i = 0; i < v.size(); ++i) {
                     if (v[i].is_string()) {
-                        ids.push_back(v[i].get<std::string>());
+                        ids.push_back(v[i].template get<std::string>());
                     } else {
                         if (!doc.unreadable.contains("stripeExcluded"))
                             doc.unreadable["stripeExcluded"] = Json::array();
@@ -402,14 +432,14 @@ DataDocument normalizeDocument(const Json& stored) {
                 doc.unreadable["stripeExcluded"] = v;
             }
         } else {
-            doc.extra[k] = v;
+            doc.extra[k] = passOn<J>(v);
         }
     }
 
-    const Json* source = (incomes != nullptr && !incomes->is_null()) ? incomes : clients;
+    auto* source = (incomes != nullptr && !incomes->is_null()) ? incomes : clients;
     if (source != nullptr) {
-        doc.incomes = readList<Income>(*source, "incomes", doc.unreadable, [](const Json& v) {
-            Income in = incomeFromJson(v);
+        doc.incomes = readList<Income>(passOn<J>(*source), "incomes", doc.unreadable, [](auto&& v) {
+            Income in = readIncome(std::forward<decltype(v)>(v));
             in.extra.erase("isClient");  // fields of the older version
             in.extra.erase("kind");
             in.stored.erase("isClient");
@@ -419,6 +449,11 @@ DataDocument normalizeDocument(const Json& stored) {
     }
     return doc;
 }
+
+}  // namespace
+
+DataDocument normalizeDocument(const Json& stored) { return normalize(stored); }
+DataDocument normalizeDocument(Json&& stored) { return normalize(std::move(stored)); }
 
 // ---- writing -----------------------------------------------------------
 

@@ -137,6 +137,8 @@ DataDocument defaultDocument();
 // `incomes`, missing settings take their defaults, unknown keys are kept.
 // Never throws: values of the wrong JSON type take the field's default.
 DataDocument normalizeDocument(const Json& stored);
+// The same, taking the records' stored objects from `stored` instead of copying.
+DataDocument normalizeDocument(Json&& stored);
 
 // The document as it is stored under `data`.
 Json toJson(const DataDocument& doc);

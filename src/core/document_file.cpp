@@ -13,7 +13,7 @@ Result<DocumentFile> readDocumentFile(std::string_view text) {
     auto data = file.find("data");
     if (data != file.end()) {
         if (!data->is_null() && !data->is_object()) return fail("\"data\" is not an object");
-        out.doc = normalizeDocument(*data);
+        out.doc = normalizeDocument(std::move(*data));
         *data = nullptr;
     }
     out.beside = std::move(file);

@@ -149,6 +149,11 @@ Json toJson(const Settings& settings);
 Json toJson(const RateChange& rate);
 Json toJson(const HistoryEntry& entry);
 
+class JsonTextWriter;
+// Writes the document as text, the same text as toJson(doc) written by the
+// JSON library in the writer's layout, without building the tree.
+void writeDocument(JsonTextWriter& writer, const DataDocument& doc);
+
 // One record read from JSON. Never throws: a value that is not an object gives
 // the record's defaults, a field that cannot be read as its type takes its
 // default, unknown keys go to `extra`, and the object is kept in `stored`.

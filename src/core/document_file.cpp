@@ -1,6 +1,7 @@
 #include "core/document_file.hpp"
 
 #include "core/bounded_json.hpp"
+#include "core/json_text.hpp"
 
 namespace brightfold {
 
@@ -21,9 +22,30 @@ Result<DocumentFile> readDocumentFile(std::string_view text) {
 }
 
 std::string documentFileText(const Json& beside, const DataDocument& doc) {
-    Json out = beside.is_object() ? beside : Json::object();
-    out["data"] = toJson(doc);
-    return out.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+    // The document is written straight from the model into its place among
+    // the keys beside it, or after them.
+    std::string out;
+    JsonTextWriter w(out, 2);
+    w.beginObject();
+    bool written = false;
+    if (beside.is_object()) {
+        for (auto it = beside.begin(); it != beside.end(); ++it) {
+            w.key(it.key());
+            if (it.key() == "data") {
+                writeDocument(w, doc);
+                written = true;
+            } else {
+                w.value(it.value());
+            }
+        }
+    }
+    if (!written) {
+        w.key("data");
+        writeDocument(w, doc);
+    }
+    w.endObject();
+    out += '\n';
+    return out;
 }
 
 }  // namespace brightfold

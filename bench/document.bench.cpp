@@ -22,6 +22,7 @@
 
 #include "app/files.hpp"
 #include "bench_data.hpp"
+#include "core/bounded_json.hpp"
 #include "core/document_file.hpp"
 
 namespace brightfold::bench {
@@ -65,7 +66,11 @@ std::string benchDirectory() {
 void DocumentLoad(benchmark::State& state) {
     const std::string& text = storedText();
     for (auto _ : state) {
-        Result<DocumentFile> file = readDocumentFile(text);
+        state.PauseTiming();
+        std::string read = text;  // the store reads the file into a string of its own
+        read.reserve(text.size() + 128);
+        state.ResumeTiming();
+        Result<DocumentFile> file = readDocumentFile(std::move(read));
         benchmark::DoNotOptimize(file.value().doc.incomes.data());
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
@@ -107,7 +112,19 @@ void DurableWriteFloor(benchmark::State& state) {
     ::unlink(path.c_str());
 }
 
+// The reading alone: the text into a Json tree.
+void JsonRead(benchmark::State& state) {
+    const std::string& text = storedText();
+    for (auto _ : state) {
+        Result<Json> read = readBoundedJson(text, kDataFileJsonLimits);
+        benchmark::DoNotOptimize(read.value().size());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                            static_cast<std::int64_t>(text.size()));
+}
+
 BENCHMARK(DocumentLoad)->Unit(benchmark::kMillisecond);
+BENCHMARK(JsonRead)->Unit(benchmark::kMillisecond);
 BENCHMARK(DocumentText)->Unit(benchmark::kMillisecond);
 BENCHMARK(DocumentSaveDurable)->Unit(benchmark::kMillisecond);
 BENCHMARK(DurableWriteFloor)->Unit(benchmark::kMillisecond);
@@ -123,8 +140,10 @@ int timeFile(const std::string& path, int runs, const std::string& dir) {
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     const std::string target = dir + "/bench-document.json";
     for (int run = 0; run < runs; ++run) {
+        std::string read = text;  // the store reads the file into a string of its own
+        read.reserve(text.size() + 128);
         auto start = std::chrono::steady_clock::now();
-        Result<DocumentFile> file = readDocumentFile(text);
+        Result<DocumentFile> file = readDocumentFile(std::move(read));
         const double loadMs = msSince(start);
         if (!file) {
             std::fprintf(stderr, "%s\n", file.error().c_str());

@@ -79,7 +79,7 @@ Status DocumentStore::open() {
     // A file that is not JSON, is too large or too deeply nested, is not an
     // object, or holds under "data" something that is not a document (absent
     // or null is an empty one) cannot be read without losing what it holds.
-    Result<DocumentFile> read = readDocumentFile(*contents.value());
+    Result<DocumentFile> read = readDocumentFile(std::move(*contents.value()));
     const bool readable = read.ok();
     if (!readable) {
         // Keep the unreadable file aside under a new name and start afresh;

@@ -126,7 +126,10 @@ private:
 
 }  // namespace
 
-Result<Json> readBoundedJson(std::string_view text, JsonLimits limits) {
+namespace {
+
+// `padded`: the text is followed by simdjson's padding, readable in place.
+Result<Json> readFast(std::string_view text, bool padded, JsonLimits limits) {
     if (text.size() > limits.maxBytes) return fail("the JSON is larger than " + sizeText(limits.maxBytes));
     // simdjson counts the document itself as a level: a limit one above ours
     // refuses exactly what nests deeper than maxDepth.
@@ -134,10 +137,23 @@ Result<Json> readBoundedJson(std::string_view text, JsonLimits limits) {
     if (parser.allocate(text.size(), static_cast<std::size_t>(limits.maxDepth) + 1) != simdjson::SUCCESS)
         return readWithMessages(text, limits);
     simdjson::dom::element root;
-    if (parser.parse(text.data(), text.size()).get(root) != simdjson::SUCCESS)
+    if (parser.parse(text.data(), text.size(), !padded).get(root) != simdjson::SUCCESS)
         return readWithMessages(text, limits);
     Json out;
     TreeBuilder().build(root, out);
+    return out;
+}
+
+}  // namespace
+
+Result<Json> readBoundedJson(std::string_view text, JsonLimits limits) { return readFast(text, false, limits); }
+
+Result<Json> readBoundedJsonInPlace(std::string& text, JsonLimits limits) {
+    if (text.size() > limits.maxBytes) return fail("the JSON is larger than " + sizeText(limits.maxBytes));
+    const std::size_t size = text.size();
+    text.resize(size + simdjson::SIMDJSON_PADDING, ' ');
+    Result<Json> out = readFast(std::string_view(text.data(), size), true, limits);
+    text.resize(size);
     return out;
 }
 

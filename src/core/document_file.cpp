@@ -5,8 +5,8 @@
 
 namespace brightfold {
 
-Result<DocumentFile> readDocumentFile(std::string_view text) {
-    Result<Json> read = readBoundedJson(text, kDataFileJsonLimits);
+Result<DocumentFile> readDocumentFile(std::string text) {
+    Result<Json> read = readBoundedJsonInPlace(text, kDataFileJsonLimits);
     if (!read) return fail(read.error());
     Json& file = read.value();
     if (!file.is_object()) return fail("the file does not hold a JSON object");

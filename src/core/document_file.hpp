@@ -3,7 +3,6 @@
 #pragma once
 
 #include <string>
-#include <string_view>
 
 #include "core/document.hpp"
 #include "core/json.hpp"
@@ -21,8 +20,8 @@ struct DocumentFile {
 // Reads the text of the file within the data file's size and nesting limits.
 // Fails, with the reader's error, when the text is not JSON, passes a limit,
 // is not an object, or holds under "data" something that is neither an object
-// nor null.
-Result<DocumentFile> readDocumentFile(std::string_view text);
+// nor null. The text is read where it is (hence taken, not viewed).
+Result<DocumentFile> readDocumentFile(std::string text);
 
 // The text a save writes: `beside` with the document in place of "data" (or
 // after the other keys when `beside` has none), indented by two spaces, with a

@@ -167,6 +167,7 @@ struct FieldOut {
     double number = 0;
     int integer = 0;
     bool boolean = false;
+    bool decided = false;  // asked for by a field's rule
 };
 
 FieldOut storedField(std::string_view key, const Json& value) {
@@ -207,13 +208,9 @@ public:
         : fields_(fields), extra_(extra), known_(known) {
         fields_.clear();
         if (!stored.is_object()) return;
-        // Unknown keys: what `extra` holds now, in place; keys dropped from
-        // `extra` are dropped from the record.
-        for (auto it = stored.begin(); it != stored.end(); ++it) {
-            const std::string& k = it.key();
-            if (isOneOf(k, known) || (extra.is_object() && extra.contains(k)))
-                fields_.push_back(storedField(k, it.value()));
-        }
+        // Every stored key for now; finish() drops the unknown ones that
+        // `extra` no longer holds.
+        for (auto it = stored.begin(); it != stored.end(); ++it) fields_.push_back(storedField(it.key(), *it));
     }
 
     // The stored value of a known field (each field is decided once, so it
@@ -261,6 +258,7 @@ public:
 
     void set(FieldOut field) {
         const std::size_t i = find(field.key);
+        field.decided = true;
         if (i == kNone) {
             fields_.push_back(field);
         } else {
@@ -275,6 +273,12 @@ public:
     }
 
     void finish() {
+        // Unknown keys: what `extra` holds now, in place; keys dropped from
+        // `extra` are dropped from the record. A field no rule asked for is
+        // one the record does not know.
+        std::erase_if(fields_, [&](const FieldOut& f) {
+            return !f.decided && !isOneOf(f.key, known_) && !(extra_.is_object() && extra_.contains(f.key));
+        });
         if (!extra_.is_object()) return;
         for (auto it = extra_.begin(); it != extra_.end(); ++it) {
             if (!isOneOf(it.key(), known_)) set(storedField(it.key(), it.value()));
@@ -300,6 +304,7 @@ private:
             if (i >= n) i -= n;
             if (fields_[i].key == key) {
                 next_ = i + 1 < n ? i + 1 : 0;
+                fields_[i].decided = true;
                 return i;
             }
         }

@@ -2,6 +2,8 @@
 
 #include <simdjson.h>
 
+#include <cstring>
+
 namespace brightfold {
 
 struct JsonTextWriter::Scalar {
@@ -16,17 +18,43 @@ JsonTextWriter::JsonTextWriter(std::string& out, int indent, int level)
 
 JsonTextWriter::~JsonTextWriter() = default;
 
+namespace {
+
+// A separator, a line break and up to 256 spaces of indentation, appended in
+// one go.
+constexpr std::size_t kMaxSpaces = 256;
+const std::string kBreak = ",\n" + std::string(kMaxSpaces, ' ');
+
+// Whether one of the 8 bytes of `word` is below 0x20, a quote, a backslash
+// or not ASCII.
+constexpr bool needsCare(std::uint64_t word) {
+    constexpr std::uint64_t ones = 0x0101010101010101u;
+    constexpr std::uint64_t highs = 0x8080808080808080u;
+    const auto hasZero = [](std::uint64_t v) { return (v - ones) & ~v & highs; };
+    return ((word - 0x20 * ones) | hasZero(word ^ ('"' * ones)) | hasZero(word ^ ('\\' * ones)) | word) & highs;
+}
+
+}  // namespace
+
 void JsonTextWriter::element() {
     if (afterKey_) {
         afterKey_ = false;
         return;
     }
     if (empty_.empty()) return;  // the outermost value
-    if (!empty_.back()) out_ += ',';
+    const bool first = empty_.back();
     empty_.back() = false;
-    if (indent_ >= 0) {
+    if (indent_ < 0) {
+        if (!first) out_ += ',';
+        return;
+    }
+    const auto spaces = static_cast<std::size_t>(depth_ * indent_);
+    if (spaces <= kMaxSpaces) {
+        out_.append(kBreak, first ? 1 : 0, (first ? 1 : 2) + spaces);
+    } else {
+        if (!first) out_ += ',';
         out_ += '\n';
-        out_.append(static_cast<std::size_t>(depth_ * indent_), ' ');
+        out_.append(spaces, ' ');
     }
 }
 
@@ -69,8 +97,14 @@ void JsonTextWriter::quoted(std::string_view value) {
     // be well-formed UTF-8. The others go through the library's writer.
     bool plain = true;
     bool ascii = true;
-    for (const char ch : value) {
-        const auto c = static_cast<unsigned char>(ch);
+    std::size_t i = 0;
+    for (; i + 8 <= value.size(); i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, value.data() + i, 8);
+        if (needsCare(word)) break;
+    }
+    for (; i < value.size(); ++i) {
+        const auto c = static_cast<unsigned char>(value[i]);
         if (c < 0x20 || c == '"' || c == '\\') {
             plain = false;
             break;

@@ -220,52 +220,48 @@ public:
         return i == kNone ? nullptr : fields_[i].stored;
     }
 
-    void text(const char* key, const std::string& value, const std::string& fallback) {
-        if (const Json* s = stored(key)) {
-            const auto* t = s->get_ptr<const std::string*>();
+    // Each rule below looks its key up once and decides in that place.
+    void text(std::string_view key, const std::string& value, const std::string& fallback) {
+        const std::size_t at = find(key);
+        if (at != kNone) {
+            const auto* t = fields_[at].stored->get_ptr<const std::string*>();
             if ((t ? *t : fallback) == value) return;
         }
-        set(typedField(key, value));
+        place(at, typedField(key, value));
     }
 
-    void optText(const char* key, const std::optional<std::string>& value, bool nullWhenNone = false) {
-        if (const Json* s = stored(key)) {
-            const auto* t = s->get_ptr<const std::string*>();
+    void optText(std::string_view key, const std::optional<std::string>& value, bool nullWhenNone = false) {
+        const std::size_t at = find(key);
+        if (at != kNone) {
+            const auto* t = fields_[at].stored->get_ptr<const std::string*>();
             if (t ? (value && *value == *t) : !value) return;
         }
-        setOptional(key, value, nullWhenNone);
+        placeOptional(at, key, value, nullWhenNone);
     }
 
     template <class T, class Read>
-    void field(const char* key, const T& value, const T& fallback, Read read) {
-        if (const Json* s = stored(key)) {
+    void field(std::string_view key, const T& value, const T& fallback, Read read) {
+        const std::size_t at = find(key);
+        if (at != kNone) {
             T before = fallback;
-            read(*s, before);
+            read(*fields_[at].stored, before);
             if (before == value) return;
         }
-        set(typedField(key, value));
+        place(at, typedField(key, value));
     }
 
     template <class T, class Read>
-    void optional(const char* key, const std::optional<T>& value, Read read) {
-        if (const Json* s = stored(key)) {
+    void optional(std::string_view key, const std::optional<T>& value, Read read) {
+        const std::size_t at = find(key);
+        if (at != kNone) {
             std::optional<T> before;
-            read(*s, before);
+            read(*fields_[at].stored, before);
             if (before == value) return;
         }
-        setOptional(key, value, false);
+        placeOptional(at, key, value, false);
     }
 
-    void set(FieldOut field) {
-        const std::size_t i = find(field.key);
-        field.decided = true;
-        if (i == kNone) {
-            fields_.push_back(field);
-        } else {
-            field.key = fields_[i].key;
-            fields_[i] = field;
-        }
-    }
+    void set(FieldOut field) { place(find(field.key), field); }
 
     void erase(std::string_view key) {
         const std::size_t i = find(key);
@@ -288,11 +284,22 @@ public:
 private:
     static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
 
+    // Writes `field` at `at` (where its key is), or after the others.
+    void place(std::size_t at, FieldOut field) {
+        field.decided = true;
+        if (at == kNone) {
+            fields_.push_back(field);
+        } else {
+            field.key = fields_[at].key;
+            fields_[at] = field;
+        }
+    }
+
     template <class T>
-    void setOptional(const char* key, const std::optional<T>& value, bool nullWhenNone) {
-        if (value) set(typedField(key, *value));
-        else if (nullWhenNone) set(FieldOut{key, FieldOut::Kind::Null});
-        else erase(key);
+    void placeOptional(std::size_t at, std::string_view key, const std::optional<T>& value, bool nullWhenNone) {
+        if (value) place(at, typedField(key, *value));
+        else if (nullWhenNone) place(at, FieldOut{key, FieldOut::Kind::Null});
+        else if (at != kNone) fields_.erase(fields_.begin() + static_cast<std::ptrdiff_t>(at));
     }
 
     // Fields are asked for mostly in stored order: the search starts after

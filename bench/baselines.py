@@ -9,6 +9,7 @@ medians are compared. The first run inside a process is reported apart as
 
     bench/baselines.py csv [--bench build/bench/bench_csv] [--before OTHER_BENCH_CSV]
     bench/baselines.py engine [--bench build/bench/bench_engine] [--before OTHER_BENCH_ENGINE]
+    bench/baselines.py document [--bench build/bench/bench_document] [--before OTHER_BENCH_DOCUMENT]
 
 csv: Python's csv module (bytes decoded as UTF-8, then csv.reader, rows kept
 in a list) against parseCsv (rows kept) and the row visitor (rows read and
@@ -20,6 +21,13 @@ projection at 1,000, 10,000 and 100,000 incomes, each as a ratio to a
 std::sort of the start times of the same rate periods (measured in the same
 process), and after / before when an earlier bench_engine is given. The
 processes alternate; each figure is the median of the rounds.
+
+document: Python's json module (json.loads of the file's text; json.dumps of
+what it read with the file's two-space indent) against the document load
+(text to document) and the document's text, on bench_document's generated
+file of about 16 MB; and the durable save (text, then temporary file, fsync,
+rename, fsync of the folder) against the floor of durably writing the same
+bytes, both measured in the same process, alternating.
 """
 
 import argparse
@@ -48,6 +56,21 @@ def python_csv_worker(path, runs):
         ms = (time.perf_counter() - start) * 1000
         print(json.dumps({"run": run, "parse_ms": ms, "rows": len(rows)}), flush=True)
         del rows, text
+
+
+def python_json_worker(path, runs):
+    with open(path, "rb") as f:
+        data = f.read()
+    for run in range(runs):
+        start = time.perf_counter()
+        value = json.loads(data.decode("utf-8"))
+        load_ms = (time.perf_counter() - start) * 1000
+        start = time.perf_counter()
+        text = json.dumps(value, indent=2, ensure_ascii=False) + "\n"
+        text_ms = (time.perf_counter() - start) * 1000
+        print(json.dumps({"run": run, "load_ms": load_ms, "text_ms": text_ms, "bytes": len(text)}),
+              flush=True)
+        del value, text
 
 
 def quoted_export(path, target_bytes):
@@ -191,9 +214,52 @@ def engine_command(args):
         print(f"  growth {name} {lo}->{hi}: x{growth:.0f} (n log n: x{nlogn:.0f})")
 
 
+def document_command(args):
+    with tempfile.TemporaryDirectory(dir=args.dir) as tmp:
+        path = os.path.join(tmp, "brightfold.json")
+        subprocess.run([args.bench, "--write-text=" + path], check=True)
+        size_mb = os.path.getsize(path) / 1e6
+        python, after, earlier = [], [], []
+        for _ in range(args.rounds):
+            python += run_lines([sys.executable, __file__, "python-json-worker", path, str(args.runs)])
+            cmd = ["--time-file=" + path, "--runs=" + str(args.runs), "--dir=" + tmp]
+            after += run_lines([args.bench] + cmd)
+            if args.before:
+                earlier += run_lines([args.before] + cmd)
+    keys = ["load_ms", "text_ms", "save_ms", "floor_ms"]
+    py = summarise("python", python, ["load_ms", "text_ms"])
+    bf = summarise("brightfold", after, keys)
+    print(f"\ndocument: {size_mb:.1f} MB ({args.rounds} alternating rounds x {args.runs} runs, medians, ms;"
+          f" x = Python / figure)")
+    print(f"  {'':30}{'cold ms':>10}{'warm ms':>10}{'cold x':>9}{'warm x':>9}")
+
+    def line(title, fig, base):
+        cold = base["cold"] / fig["cold"] if fig["cold"] else float("nan")
+        warm = base["warm"] / fig["warm"] if fig["warm"] else float("nan")
+        print(f"  {title:30}{fig['cold']:10.1f}{fig['warm']:10.1f}{cold:9.2f}{warm:9.2f}")
+
+    line("Python json.loads", py["load_ms"], py["load_ms"])
+    line("document load", bf["load_ms"], py["load_ms"])
+    line("Python json.dumps", py["text_ms"], py["text_ms"])
+    line("document text", bf["text_ms"], py["text_ms"])
+    ratios = [s["save_ms"] / s["floor_ms"] for s in after if s["floor_ms"] > 0]
+    print(f"  durable save {statistics.median(s['save_ms'] for s in after):.1f} ms, floor "
+          f"{statistics.median(s['floor_ms'] for s in after):.1f} ms: save / floor "
+          f"{statistics.median(ratios):.2f}x (median of the per-run ratios)")
+    if earlier:
+        old = summarise("before", earlier, keys)
+        line("document load before", old["load_ms"], py["load_ms"])
+        line("document text before", old["text_ms"], py["text_ms"])
+        old_ratios = [s["save_ms"] / s["floor_ms"] for s in earlier if s["floor_ms"] > 0]
+        print(f"  before: save / floor {statistics.median(old_ratios):.2f}x")
+
+
 def main():
     if len(sys.argv) > 1 and sys.argv[1] == "python-csv-worker":
         python_csv_worker(sys.argv[2], int(sys.argv[3]))
+        return
+    if len(sys.argv) > 1 and sys.argv[1] == "python-json-worker":
+        python_json_worker(sys.argv[2], int(sys.argv[3]))
         return
     parser = argparse.ArgumentParser(description=__doc__,
                                      formatter_class=argparse.RawDescriptionHelpFormatter)
@@ -209,11 +275,19 @@ def main():
     p.add_argument("--before", help="an earlier bench_engine to compare with")
     p.add_argument("--rounds", type=int, default=5)
     p.add_argument("--min-time", type=float, default=0.2)
+    p = sub.add_parser("document", help="Python json against the document load and save")
+    p.add_argument("--bench", default="build/bench/bench_document")
+    p.add_argument("--before", help="an earlier bench_document to compare with")
+    p.add_argument("--rounds", type=int, default=5)
+    p.add_argument("--runs", type=int, default=3, help="runs per process (the first is cold)")
+    p.add_argument("--dir", default=".", help="folder for the saved file (not a RAM disk)")
     args = parser.parse_args()
     if args.command == "csv":
         csv_command(args)
-    else:
+    elif args.command == "engine":
         engine_command(args)
+    else:
+        document_command(args)
 
 
 if __name__ == "__main__":

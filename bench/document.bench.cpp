@@ -1,14 +1,35 @@
-// Loading (parse + normalise) and saving (serialise + dump) a data document of
-// about 10 MB.
+// Loading and saving a data file of about 10 MB, as the store does: reading
+// the text into the document (parse + normalise), writing the document back
+// to text, and the durable save of that text next to the floor of durably
+// writing the same bytes (temporary file, fsync, rename, fsync of the folder).
+//
+// Two extra modes for bench/baselines.py, which times Python's json module on
+// the same bytes:
+//   bench_document --write-text=PATH              writes the generated file to PATH
+//   bench_document --time-file=PATH [--runs=N] [--dir=DIR]
+//       times load, text and save of PATH, and the durable floor, one JSON
+//       line per run (save and floor alternate; DIR holds the saved file,
+//       the build folder by default)
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <unistd.h>
+
+#include "app/files.hpp"
 #include "bench_data.hpp"
-#include "core/document.hpp"
+#include "core/bounded_json.hpp"
+#include "core/document_file.hpp"
 
 namespace brightfold::bench {
 namespace {
 
-// 20,000 incomes and 30,000 payments with a history log: about 10 MB of JSON.
+// 20,000 incomes and 30,000 payments with a history log: about 10 MB of JSON,
+// with a key beside "data" as real files have.
 const std::string& storedText() {
     static const std::string text = [] {
         DataDocument doc = defaultDocument();
@@ -21,33 +42,47 @@ const std::string& storedText() {
             h.note = "Updated Client " + std::to_string(i);
             doc.history.push_back(std::move(h));
         }
-        Json file = Json::object();
-        file["data"] = toJson(doc);
-        return file.dump();
+        Json beside = Json::object();
+        beside["data"] = nullptr;
+        beside["windowState"] = Json{{"x", 10}, {"y", 20}};
+        // Written and read once, so that every record keeps a stored object
+        // as loaded documents do.
+        Result<DocumentFile> file = readDocumentFile(documentFileText(beside, doc));
+        return documentFileText(file.value().beside, file.value().doc);
     }();
     return text;
+}
+
+const DocumentFile& loadedFile() {
+    static const DocumentFile file = readDocumentFile(storedText()).value();
+    return file;
+}
+
+std::string benchDirectory() {
+    const char* dir = std::getenv("BENCH_DIR");
+    return dir ? dir : ".";
 }
 
 void DocumentLoad(benchmark::State& state) {
     const std::string& text = storedText();
     for (auto _ : state) {
-        const Json file = Json::parse(text);
-        DataDocument doc = normalizeDocument(file["data"]);
-        benchmark::DoNotOptimize(doc.incomes.data());
+        state.PauseTiming();
+        std::string read = text;  // the store reads the file into a string of its own
+        read.reserve(text.size() + 128);
+        state.ResumeTiming();
+        Result<DocumentFile> file = readDocumentFile(std::move(read));
+        benchmark::DoNotOptimize(file.value().doc.incomes.data());
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
                             static_cast<std::int64_t>(text.size()));
     state.counters["MB"] = static_cast<double>(text.size()) / 1e6;
 }
 
-void DocumentSave(benchmark::State& state) {
-    const std::string& text = storedText();
-    const DataDocument doc = normalizeDocument(Json::parse(text)["data"]);
+void DocumentText(benchmark::State& state) {
+    const DocumentFile& file = loadedFile();
     std::size_t size = 0;
     for (auto _ : state) {
-        Json file = Json::object();
-        file["data"] = toJson(doc);
-        const std::string out = file.dump();
+        const std::string out = documentFileText(file.beside, file.doc);
         size = out.size();
         benchmark::DoNotOptimize(out.data());
     }
@@ -56,31 +91,112 @@ void DocumentSave(benchmark::State& state) {
     state.counters["MB"] = static_cast<double>(size) / 1e6;
 }
 
-// The two halves of a load, to see which one costs.
-void DocumentParseOnly(benchmark::State& state) {
+// The durable save: the text, then the durable replace of the file.
+void DocumentSaveDurable(benchmark::State& state) {
+    const DocumentFile& file = loadedFile();
+    const std::string path = benchDirectory() + "/bench-document.json";
+    for (auto _ : state) {
+        const std::string out = documentFileText(file.beside, file.doc);
+        if (!replaceFileDurably(posixFileSystem(), path, out)) state.SkipWithError("write failed");
+    }
+    ::unlink(path.c_str());
+}
+
+// The floor: the same bytes written durably, with nothing to build.
+void DurableWriteFloor(benchmark::State& state) {
+    const std::string& text = storedText();
+    const std::string path = benchDirectory() + "/bench-document.json";
+    for (auto _ : state) {
+        if (!replaceFileDurably(posixFileSystem(), path, text)) state.SkipWithError("write failed");
+    }
+    ::unlink(path.c_str());
+}
+
+// The reading alone: the text into a Json tree.
+void JsonRead(benchmark::State& state) {
     const std::string& text = storedText();
     for (auto _ : state) {
-        const Json file = Json::parse(text);
-        benchmark::DoNotOptimize(file.size());
+        Result<Json> read = readBoundedJson(text, kDataFileJsonLimits);
+        benchmark::DoNotOptimize(read.value().size());
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
                             static_cast<std::int64_t>(text.size()));
 }
 
-void DocumentNormalizeOnly(benchmark::State& state) {
-    const Json file = Json::parse(storedText());
-    for (auto _ : state) {
-        DataDocument doc = normalizeDocument(file["data"]);
-        benchmark::DoNotOptimize(doc.incomes.data());
-    }
+BENCHMARK(DocumentLoad)->Unit(benchmark::kMillisecond);
+BENCHMARK(JsonRead)->Unit(benchmark::kMillisecond);
+BENCHMARK(DocumentText)->Unit(benchmark::kMillisecond);
+BENCHMARK(DocumentSaveDurable)->Unit(benchmark::kMillisecond);
+BENCHMARK(DurableWriteFloor)->Unit(benchmark::kMillisecond);
+
+double msSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
-BENCHMARK(DocumentLoad)->Unit(benchmark::kMillisecond);
-BENCHMARK(DocumentSave)->Unit(benchmark::kMillisecond);
-BENCHMARK(DocumentParseOnly)->Unit(benchmark::kMillisecond);
-BENCHMARK(DocumentNormalizeOnly)->Unit(benchmark::kMillisecond);
+// One JSON line per run: load, text, save (text + durable write) and the
+// durable floor of the same bytes, the last two alternating.
+int timeFile(const std::string& path, int runs, const std::string& dir) {
+    std::ifstream in(path, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string target = dir + "/bench-document.json";
+    for (int run = 0; run < runs; ++run) {
+        std::string read = text;  // the store reads the file into a string of its own
+        read.reserve(text.size() + 128);
+        auto start = std::chrono::steady_clock::now();
+        Result<DocumentFile> file = readDocumentFile(std::move(read));
+        const double loadMs = msSince(start);
+        if (!file) {
+            std::fprintf(stderr, "%s\n", file.error().c_str());
+            return 1;
+        }
+        start = std::chrono::steady_clock::now();
+        std::string out = documentFileText(file.value().beside, file.value().doc);
+        const double textMs = msSince(start);
+        out.clear();
+        out.shrink_to_fit();
+
+        double saveMs = 0, floorMs = 0;
+        for (int half = 0; half < 2; ++half) {
+            const bool saveFirst = run % 2 == 0;
+            start = std::chrono::steady_clock::now();
+            if ((half == 0) == saveFirst) {
+                const std::string bytes = documentFileText(file.value().beside, file.value().doc);
+                if (!replaceFileDurably(posixFileSystem(), target, bytes)) return 1;
+                saveMs = msSince(start);
+            } else {
+                if (!replaceFileDurably(posixFileSystem(), target, text)) return 1;
+                floorMs = msSince(start);
+            }
+        }
+        std::printf("{\"run\": %d, \"load_ms\": %.3f, \"text_ms\": %.3f, \"save_ms\": %.3f, "
+                    "\"floor_ms\": %.3f, \"bytes\": %zu}\n",
+                    run, loadMs, textMs, saveMs, floorMs, text.size());
+        std::fflush(stdout);
+    }
+    ::unlink(target.c_str());
+    return 0;
+}
 
 }  // namespace
 }  // namespace brightfold::bench
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    std::string timePath;
+    std::string dir = ".";
+    int runs = 3;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg.starts_with("--write-text=")) {
+            std::ofstream(arg.substr(13), std::ios::binary) << brightfold::bench::storedText();
+            return 0;
+        }
+        if (arg.starts_with("--time-file=")) timePath = arg.substr(12);
+        if (arg.starts_with("--runs=")) runs = std::max(1, std::stoi(arg.substr(7)));
+        if (arg.starts_with("--dir=")) dir = arg.substr(6);
+    }
+    if (!timePath.empty()) return brightfold::bench::timeFile(timePath, runs, dir);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -60,6 +60,10 @@ Result<std::optional<std::string>> readWholeFile(const std::string& path) {
         return osError("cannot open", path, errno);
     }
     std::string out;
+    // Sized once from the file's length, with room for a parser's padding
+    // after the text; reading on to the end still takes whatever is there.
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && st.st_size > 0) out.reserve(static_cast<std::size_t>(st.st_size) + 128);
     char buf[65536];
     for (;;) {
         ssize_t n = ::read(fd, buf, sizeof buf);

@@ -6,7 +6,7 @@
 #include "app/files.hpp"
 #include "app/notifier.hpp"
 #include "app/platform.hpp"
-#include "core/bounded_json.hpp"
+#include "core/document_file.hpp"
 #include "core/dates.hpp"
 #include "core/format.hpp"
 #include "core/revenue.hpp"
@@ -79,10 +79,8 @@ Status DocumentStore::open() {
     // A file that is not JSON, is too large or too deeply nested, is not an
     // object, or holds under "data" something that is not a document (absent
     // or null is an empty one) cannot be read without losing what it holds.
-    Result<Json> read = readBoundedJson(*contents.value(), kDataFileJsonLimits);
-    const bool readable = read.ok() && read.value().is_object() &&
-                          (!read.value().contains("data") || read.value()["data"].is_null() ||
-                           read.value()["data"].is_object());
+    Result<DocumentFile> read = readDocumentFile(std::move(*contents.value()));
+    const bool readable = read.ok();
     if (!readable) {
         // Keep the unreadable file aside under a new name and start afresh;
         // the next save must not overwrite what the user may still recover.
@@ -112,22 +110,15 @@ Status DocumentStore::open() {
         return {};
     }
 
-    stored_ = std::move(read).value();
-    doc_ = normalizeDocument(stored_.contains("data") ? stored_["data"] : Json());
-    // Only the keys beside "data" are needed from here on; the document is
-    // written from doc_, in the same place among them.
-    if (stored_.contains("data")) stored_["data"] = nullptr;
+    // Only the keys beside "data" are kept as stored; the document is written
+    // from doc_, in the same place among them.
+    stored_ = std::move(read.value().beside);
+    doc_ = std::move(read.value().doc);
     ready_ = true;
     return {};
 }
 
-std::string DocumentStore::serialized() const {
-    Json out = stored_.is_object() ? stored_ : Json::object();
-    out["data"] = toJson(doc_);
-    // Invalid UTF-8 can only come from a bug upstream; replace it rather than
-    // failing the save.
-    return out.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
-}
+std::string DocumentStore::serialized() const { return documentFileText(stored_, doc_); }
 
 Status DocumentStore::save(const std::optional<std::string>& note) {
     if (!ready_) return fail("The data file is not open, so the change was not saved.");

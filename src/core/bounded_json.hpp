@@ -37,6 +37,9 @@ inline constexpr JsonLimits kUpdateManifestJsonLimits{1 * kMiB, 32};
 // that was passed ("nested deeper than 128 levels", "larger than 16 MB") or the
 // parser's own message with its position.
 Result<Json> readBoundedJson(std::string_view text, JsonLimits limits);
+// The same, reading `text` where it is instead of a padded copy of it: it is
+// lengthened while it is read and has its contents back afterwards.
+Result<Json> readBoundedJsonInPlace(std::string& text, JsonLimits limits);
 
 // The deepest nesting of arrays and objects in `text`, counting only brackets
 // outside strings; stops counting once `stopAt` is passed. Text that is not

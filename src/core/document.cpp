@@ -1,5 +1,7 @@
 #include "core/document.hpp"
 
+#include "core/json_text.hpp"
+
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -7,8 +9,11 @@
 #include <cmath>
 #include <random>
 #include <span>
+#include <cstddef>
 #include <stdexcept>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 
 namespace brightfold {
 namespace {
@@ -99,8 +104,14 @@ void readRates(const Json& v, std::optional<std::vector<RateChange>>& out);
 // Reads a list of records: objects become records, other entries are kept
 // aside in `unreadable[key]` with their positions; a value that is not a list
 // is kept there whole.
-template <class T, class Read>
-std::vector<T> readList(const Json& v, const char* key, Json& unreadable, Read read) {
+template <class J, class T>
+decltype(auto) passOn(T& value) {
+    if constexpr (std::is_lvalue_reference_v<J>) return static_cast<const T&>(value);
+    else return std::move(value);
+}
+
+template <class T, class J, class Read>
+std::vector<T> readList(J&& v, const char* key, Json& unreadable, Read read) {
     std::vector<T> out;
     if (v.is_null()) return out;
     if (!v.is_array()) {
@@ -109,9 +120,9 @@ std::vector<T> readList(const Json& v, const char* key, Json& unreadable, Read r
     }
     out.reserve(v.size());
     for (std::size_t i = 0; i < v.size(); ++i) {
-        const Json& item = v[i];
+        auto& item = v[i];
         if (item.is_object()) {
-            out.push_back(read(item));
+            out.push_back(read(passOn<J>(item)));
         } else {
             if (!unreadable.contains(key)) unreadable[key] = Json::array();
             unreadable[key].push_back(Json{{"at", i}, {"value", item}});
@@ -139,78 +150,178 @@ Json writeList(Json list, const DataDocument& doc, const char* key) {
 
 // ---- writing one record ------------------------------------------------
 //
-// A record is written over a copy of its stored object, so keys keep their
-// stored order and unchanged values their stored form. A field is replaced
-// only when its stored value no longer reads as the typed value; a field the
-// stored object lacks is added when the record always carries it (or, for an
-// optional field, when it holds a value).
+// A record is written over its stored object, so keys keep their stored order
+// and unchanged values their stored form. A field is replaced only when its
+// stored value no longer reads as the typed value; a field the stored object
+// lacks is added when the record always carries it (or, for an optional field,
+// when it holds a value). RecordFields works out the fields to write without
+// copying a stored value; they are then written as text or built into a Json.
 
-class RecordWriter {
+struct FieldOut {
+    enum class Kind { Stored, Text, Number, Integer, Boolean, Null, Rates };
+    std::string_view key;
+    Kind kind = Kind::Stored;
+    const Json* stored = nullptr;  // Stored; for Rates, the stored list (or nullptr)
+    const std::string* text = nullptr;
+    const std::vector<RateChange>* rates = nullptr;
+    double number = 0;
+    int integer = 0;
+    bool boolean = false;
+    bool decided = false;  // asked for by a field's rule
+};
+
+FieldOut storedField(std::string_view key, const Json& value) {
+    FieldOut f;
+    f.key = key;
+    f.stored = &value;
+    return f;
+}
+
+FieldOut typedField(std::string_view key, const std::string& value) {
+    FieldOut f{key, FieldOut::Kind::Text};
+    f.text = &value;
+    return f;
+}
+
+FieldOut typedField(std::string_view key, double value) {
+    FieldOut f{key, FieldOut::Kind::Number};
+    f.number = value;
+    return f;
+}
+
+FieldOut typedField(std::string_view key, int value) {
+    FieldOut f{key, FieldOut::Kind::Integer};
+    f.integer = value;
+    return f;
+}
+
+FieldOut typedField(std::string_view key, bool value) {
+    FieldOut f{key, FieldOut::Kind::Boolean};
+    f.boolean = value;
+    return f;
+}
+
+class RecordFields {
 public:
-    RecordWriter(const Json& stored, const Json& extra, std::span<const std::string_view> known)
-        : stored_(stored.is_object() ? stored : kEmpty), out_(stored_) {
-        // Unknown keys: what `extra` holds now, in place; keys dropped from
-        // `extra` are dropped from the record.
-        for (auto it = stored_.begin(); it != stored_.end(); ++it) {
-            const std::string& k = it.key();
-            if (!isOneOf(k, known) && !(extra.is_object() && extra.contains(k))) out_.erase(k);
+    RecordFields(std::vector<FieldOut>& fields, const Json& stored, const Json& extra,
+                 std::span<const std::string_view> known)
+        : fields_(fields), extra_(extra), known_(known) {
+        fields_.clear();
+        if (!stored.is_object()) return;
+        // Every stored key for now; finish() drops the unknown ones that
+        // `extra` no longer holds.
+        for (auto it = stored.begin(); it != stored.end(); ++it) fields_.push_back(storedField(it.key(), *it));
+    }
+
+    // The stored value of a known field (each field is decided once, so it
+    // is still the stored one when asked).
+    const Json* stored(std::string_view key) {
+        const std::size_t i = find(key);
+        return i == kNone ? nullptr : fields_[i].stored;
+    }
+
+    // Each rule below looks its key up once and decides in that place.
+    void text(std::string_view key, const std::string& value, const std::string& fallback) {
+        const std::size_t at = find(key);
+        if (at != kNone) {
+            const auto* t = fields_[at].stored->get_ptr<const std::string*>();
+            if ((t ? *t : fallback) == value) return;
         }
-        extra_ = &extra;
-        known_ = known;
+        place(at, typedField(key, value));
+    }
+
+    void optText(std::string_view key, const std::optional<std::string>& value, bool nullWhenNone = false) {
+        const std::size_t at = find(key);
+        if (at != kNone) {
+            const auto* t = fields_[at].stored->get_ptr<const std::string*>();
+            if (t ? (value && *value == *t) : !value) return;
+        }
+        placeOptional(at, key, value, nullWhenNone);
     }
 
     template <class T, class Read>
-    void field(const char* key, const T& value, const T& fallback, Read read) {
-        auto it = stored_.find(key);
-        if (it != stored_.end()) {
+    void field(std::string_view key, const T& value, const T& fallback, Read read) {
+        const std::size_t at = find(key);
+        if (at != kNone) {
             T before = fallback;
-            read(*it, before);
+            read(*fields_[at].stored, before);
             if (before == value) return;
         }
-        out_[key] = value;
+        place(at, typedField(key, value));
     }
 
     template <class T, class Read>
-    void optional(const char* key, const std::optional<T>& value, Read read, bool nullWhenNone = false) {
-        auto it = stored_.find(key);
-        if (it != stored_.end()) {
+    void optional(std::string_view key, const std::optional<T>& value, Read read) {
+        const std::size_t at = find(key);
+        if (at != kNone) {
             std::optional<T> before;
-            read(*it, before);
+            read(*fields_[at].stored, before);
             if (before == value) return;
         }
-        if (value) out_[key] = *value;
-        else if (nullWhenNone) out_[key] = nullptr;
-        else out_.erase(key);
+        placeOptional(at, key, value, false);
     }
 
-    // A field written in a form of its own, unless the stored value still
-    // reads as the typed one.
-    template <class T, class Read, class Write>
-    void custom(const char* key, const T& value, Read read, Write write) {
-        auto it = stored_.find(key);
-        if (it != stored_.end()) {
-            T before{};
-            read(*it, before);
-            if (before == value) return;
-        }
-        write(out_, it != stored_.end() ? &*it : nullptr);
+    void set(FieldOut field) { place(find(field.key), field); }
+
+    void erase(std::string_view key) {
+        const std::size_t i = find(key);
+        if (i != kNone) fields_.erase(fields_.begin() + static_cast<std::ptrdiff_t>(i));
     }
 
-    Json finish() && {
-        if (extra_->is_object()) {
-            for (auto it = extra_->begin(); it != extra_->end(); ++it) {
-                if (!isOneOf(it.key(), known_)) out_[it.key()] = it.value();
-            }
+    void finish() {
+        // Unknown keys: what `extra` holds now, in place; keys dropped from
+        // `extra` are dropped from the record. A field no rule asked for is
+        // one the record does not know.
+        std::erase_if(fields_, [&](const FieldOut& f) {
+            return !f.decided && !isOneOf(f.key, known_) && !(extra_.is_object() && extra_.contains(f.key));
+        });
+        if (!extra_.is_object()) return;
+        for (auto it = extra_.begin(); it != extra_.end(); ++it) {
+            if (!isOneOf(it.key(), known_)) set(storedField(it.key(), it.value()));
         }
-        return std::move(out_);
     }
 
 private:
-    static inline const Json kEmpty = Json::object();
-    const Json& stored_;
-    Json out_;
-    const Json* extra_ = nullptr;
+    static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+
+    // Writes `field` at `at` (where its key is), or after the others.
+    void place(std::size_t at, FieldOut field) {
+        field.decided = true;
+        if (at == kNone) {
+            fields_.push_back(field);
+        } else {
+            field.key = fields_[at].key;
+            fields_[at] = field;
+        }
+    }
+
+    template <class T>
+    void placeOptional(std::size_t at, std::string_view key, const std::optional<T>& value, bool nullWhenNone) {
+        if (value) place(at, typedField(key, *value));
+        else if (nullWhenNone) place(at, FieldOut{key, FieldOut::Kind::Null});
+        else if (at != kNone) fields_.erase(fields_.begin() + static_cast<std::ptrdiff_t>(at));
+    }
+
+    // Fields are asked for mostly in stored order: the search starts after
+    // the last one found.
+    std::size_t find(std::string_view key) {
+        const std::size_t n = fields_.size();
+        for (std::size_t step = 0; step < n; ++step) {
+            std::size_t i = next_ + step;
+            if (i >= n) i -= n;
+            if (fields_[i].key == key) {
+                next_ = i + 1 < n ? i + 1 : 0;
+                fields_[i].decided = true;
+                return i;
+            }
+        }
+        return kNone;
+    }
+
+    std::vector<FieldOut>& fields_;
+    const Json& extra_;
     std::span<const std::string_view> known_;
+    std::size_t next_ = 0;
 };
 
 }  // namespace
@@ -246,10 +357,10 @@ void readRates(const Json& v, std::optional<std::vector<RateChange>>& out) {
 
 }  // namespace
 
-Income incomeFromJson(const Json& value) {
+template <class J>
+Income readIncome(J&& value) {
     Income in;
     if (!value.is_object()) return in;
-    in.stored = value;
     for (auto it = value.begin(); it != value.end(); ++it) {
         const std::string& k = it.key();
         const Json& v = it.value();
@@ -270,13 +381,16 @@ Income incomeFromJson(const Json& value) {
         else if (k == "nameEdited") readOptBool(v, in.nameEdited);
         else in.extra[k] = v;
     }
+    in.stored = std::forward<J>(value);
     return in;
 }
 
-Payment paymentFromJson(const Json& value) {
+Income incomeFromJson(const Json& value) { return readIncome(value); }
+
+template <class J>
+Payment readPayment(J&& value) {
     Payment p;
     if (!value.is_object()) return p;
-    p.stored = value;
     for (auto it = value.begin(); it != value.end(); ++it) {
         const std::string& k = it.key();
         const Json& v = it.value();
@@ -290,13 +404,16 @@ Payment paymentFromJson(const Json& value) {
         else if (k == "stripeId") readOptString(v, p.stripeId);
         else p.extra[k] = v;
     }
+    p.stored = std::forward<J>(value);
     return p;
 }
 
-Goal goalFromJson(const Json& value) {
+Payment paymentFromJson(const Json& value) { return readPayment(value); }
+
+template <class J>
+Goal readGoal(J&& value) {
     Goal g;
     if (!value.is_object()) return g;
-    g.stored = value;
     for (auto it = value.begin(); it != value.end(); ++it) {
         const std::string& k = it.key();
         const Json& v = it.value();
@@ -310,13 +427,16 @@ Goal goalFromJson(const Json& value) {
         else if (k == "achievedAt") readOptString(v, g.achievedAt);
         else g.extra[k] = v;
     }
+    g.stored = std::forward<J>(value);
     return g;
 }
 
-HistoryEntry historyEntryFromJson(const Json& value) {
+Goal goalFromJson(const Json& value) { return readGoal(value); }
+
+template <class J>
+HistoryEntry readHistoryEntry(J&& value) {
     HistoryEntry h;
     if (!value.is_object()) return h;
-    h.stored = value;
     for (auto it = value.begin(); it != value.end(); ++it) {
         const std::string& k = it.key();
         const Json& v = it.value();
@@ -325,13 +445,16 @@ HistoryEntry historyEntryFromJson(const Json& value) {
         else if (k == "note") readString(v, h.note);
         else h.extra[k] = v;
     }
+    h.stored = std::forward<J>(value);
     return h;
 }
 
-Settings settingsFromJson(const Json& value) {
+HistoryEntry historyEntryFromJson(const Json& value) { return readHistoryEntry(value); }
+
+template <class J>
+Settings readSettings(J&& value) {
     Settings s;
     if (!value.is_object()) return s;
-    s.stored = value;
     for (auto it = value.begin(); it != value.end(); ++it) {
         const std::string& k = it.key();
         const Json& v = it.value();
@@ -351,46 +474,56 @@ Settings settingsFromJson(const Json& value) {
         else if (k == "lastRecapMonth") readOptString(v, s.lastRecapMonth);
         else s.extra[k] = v;
     }
+    s.stored = std::forward<J>(value);
     return s;
 }
 
+Settings settingsFromJson(const Json& value) { return readSettings(value); }
+
 DataDocument defaultDocument() { return DataDocument{}; }
 
-DataDocument normalizeDocument(const Json& stored) {
+namespace {
+
+template <class J>
+DataDocument normalize(J&& stored) {
     DataDocument doc;
     // Nothing stored (or a falsy value) gives the default document. A value
     // that is not an object holds no document either.
     if (!stored.is_object()) return doc;
 
-    const Json* incomes = nullptr;
-    const Json* clients = nullptr;
+    auto* incomes = static_cast<decltype(&*stored.begin())>(nullptr);
+    decltype(incomes) clients = nullptr;
     for (auto it = stored.begin(); it != stored.end(); ++it) {
         const std::string& k = it.key();
-        const Json& v = it.value();
+        auto& v = it.value();
         if (k == "version") {
-            doc.version = v;
+            doc.version = passOn<J>(v);
         } else if (k == "incomes") {
             incomes = &v;
         } else if (k == "clients") {
             clients = &v;  // incomes of older versions; the key itself is dropped
         } else if (k == "payments") {
-            doc.payments = readList<Payment>(v, "payments", doc.unreadable, paymentFromJson);
+            doc.payments = readList<Payment>(passOn<J>(v), "payments", doc.unreadable,
+                                           [](auto&& item) { return readPayment(std::forward<decltype(item)>(item)); });
         } else if (k == "goals") {
-            doc.goals = readList<Goal>(v, "goals", doc.unreadable, goalFromJson);
+            doc.goals = readList<Goal>(passOn<J>(v), "goals", doc.unreadable,
+                                       [](auto&& item) { return readGoal(std::forward<decltype(item)>(item)); });
         } else if (k == "primaryGoalId") {
-            if (v.is_string()) doc.primaryGoalId = v.get<std::string>();
+            if (v.is_string()) doc.primaryGoalId = v.template get<std::string>();
             else if (!v.is_null()) doc.storedPrimaryGoalId = v;
         } else if (k == "history") {
             doc.history =
-                readList<HistoryEntry>(v, "history", doc.unreadable, historyEntryFromJson);
+                readList<HistoryEntry>(passOn<J>(v), "history", doc.unreadable, [](auto&& item) {
+                    return readHistoryEntry(std::forward<decltype(item)>(item));
+                });
         } else if (k == "settings") {
-            doc.settings = settingsFromJson(v);
+            doc.settings = readSettings(passOn<J>(v));
         } else if (k == "stripeExcluded") {
             if (v.is_array()) {
                 std::vector<std::string> ids;
                 for (std::size_t i = 0; i < v.size(); ++i) {
                     if (v[i].is_string()) {
-                        ids.push_back(v[i].get<std::string>());
+                        ids.push_back(v[i].template get<std::string>());
                     } else {
                         if (!doc.unreadable.contains("stripeExcluded"))
                             doc.unreadable["stripeExcluded"] = Json::array();
@@ -402,14 +535,14 @@ DataDocument normalizeDocument(const Json& stored) {
                 doc.unreadable["stripeExcluded"] = v;
             }
         } else {
-            doc.extra[k] = v;
+            doc.extra[k] = passOn<J>(v);
         }
     }
 
-    const Json* source = (incomes != nullptr && !incomes->is_null()) ? incomes : clients;
+    auto* source = (incomes != nullptr && !incomes->is_null()) ? incomes : clients;
     if (source != nullptr) {
-        doc.incomes = readList<Income>(*source, "incomes", doc.unreadable, [](const Json& v) {
-            Income in = incomeFromJson(v);
+        doc.incomes = readList<Income>(passOn<J>(*source), "incomes", doc.unreadable, [](auto&& v) {
+            Income in = readIncome(std::forward<decltype(v)>(v));
             in.extra.erase("isClient");  // fields of the older version
             in.extra.erase("kind");
             in.stored.erase("isClient");
@@ -420,11 +553,15 @@ DataDocument normalizeDocument(const Json& stored) {
     return doc;
 }
 
+}  // namespace
+
+DataDocument normalizeDocument(const Json& stored) { return normalize(stored); }
+DataDocument normalizeDocument(Json&& stored) { return normalize(std::move(stored)); }
+
 // ---- writing -----------------------------------------------------------
 
 namespace {
 
-// Writers for RecordWriter::custom; each gets the stored value (or nullptr).
 const Income kIncomeDefaults{};
 const Payment kPaymentDefaults{};
 const Goal kGoalDefaults{};
@@ -432,106 +569,266 @@ const HistoryEntry kHistoryDefaults{};
 const Settings kSettingsDefaults{};
 const RateChange kRateDefaults{};
 
-}  // namespace
+// Whether rateChangeFromJson(object) == rate, without building the record.
+bool sameRate(const Json& object, const RateChange& rate) {
+    if (!(rate.stored == object) || !rate.extra.is_object()) return false;
+    const auto text = [&](const char* key, const std::string& fallback) -> const std::string& {
+        auto it = object.find(key);
+        const std::string* t = it != object.end() ? it->get_ptr<const std::string*>() : nullptr;
+        return t ? *t : fallback;
+    };
+    if (text("from", kRateDefaults.from) != rate.from) return false;
+    if (text("cadence", kRateDefaults.cadence) != rate.cadence) return false;
+    double amount = kRateDefaults.amount;
+    if (auto it = object.find("amount"); it != object.end()) readNumber(*it, amount);
+    if (amount != rate.amount) return false;
+    // `extra`: the keys a rate does not know, in stored order.
+    auto extra = rate.extra.begin();
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        if (isOneOf(it.key(), kRateKeys)) continue;
+        if (extra == rate.extra.end() || extra.key() != it.key() || !(extra.value() == it.value()))
+            return false;
+        ++extra;
+    }
+    return extra == rate.extra.end();
+}
 
-Json toJson(const RateChange& rate) {
-    RecordWriter w(rate.stored, rate.extra, kRateKeys);
-    w.field("from", rate.from, kRateDefaults.from, readString);
+// Whether the stored rate history still reads as `rates` (see readRates).
+bool sameRates(const Json& stored, const std::optional<std::vector<RateChange>>& rates) {
+    if (!stored.is_array()) return !rates;
+    if (!rates) return false;
+    std::size_t next = 0;
+    for (const Json& entry : stored) {
+        if (!entry.is_object()) continue;
+        if (next == rates->size() || !sameRate(entry, (*rates)[next])) return false;
+        ++next;
+    }
+    return next == rates->size();
+}
+
+std::span<const std::string_view> knownKeys(const RateChange&) { return kRateKeys; }
+std::span<const std::string_view> knownKeys(const Income&) { return kIncomeKeys; }
+std::span<const std::string_view> knownKeys(const Payment&) { return kPaymentKeys; }
+std::span<const std::string_view> knownKeys(const Goal&) { return kGoalKeys; }
+std::span<const std::string_view> knownKeys(const HistoryEntry&) { return kHistoryKeys; }
+std::span<const std::string_view> knownKeys(const Settings&) { return kSettingsKeys; }
+
+void describe(RecordFields& w, const RateChange& rate) {
+    w.text("from", rate.from, kRateDefaults.from);
     w.field("amount", rate.amount, kRateDefaults.amount, readNumber);
-    w.field("cadence", rate.cadence, kRateDefaults.cadence, readString);
-    return std::move(w).finish();
+    w.text("cadence", rate.cadence, kRateDefaults.cadence);
 }
 
-Json toJson(const Income& income) {
+void describe(RecordFields& w, const Income& income) {
     const Income& d = kIncomeDefaults;
-    RecordWriter w(income.stored, income.extra, kIncomeKeys);
-    w.field("id", income.id, d.id, readString);
-    w.field("name", income.name, d.name, readString);
-    w.field("emoji", income.emoji, d.emoji, readString);
+    w.text("id", income.id, d.id);
+    w.text("name", income.name, d.name);
+    w.text("emoji", income.emoji, d.emoji);
     w.field("amount", income.amount, d.amount, readNumber);
-    w.field("cadence", income.cadence, d.cadence, readString);
+    w.text("cadence", income.cadence, d.cadence);
     w.field("active", income.active, d.active, readBool);
-    w.optional("since", income.since, readOptString);
-    w.optional("until", income.until, readOptString);
+    w.optText("since", income.since);
+    w.optText("until", income.until);
     w.optional("payday", income.payday, readOptInt);
-    w.custom("rates", income.rates, readRates, [&](Json& out, const Json* stored) {
-        if (!income.rates) {
-            out.erase("rates");
-            return;
+    {
+        // The rates are written in a form of their own; stored entries that
+        // are not rates stay in the list.
+        const Json* stored = w.stored("rates");
+        if (!(stored && sameRates(*stored, income.rates))) {
+            if (!income.rates) {
+                w.erase("rates");
+            } else {
+                FieldOut rates{"rates", FieldOut::Kind::Rates};
+                rates.rates = &*income.rates;
+                rates.stored = stored;
+                w.set(rates);
+            }
         }
-        Json rates = Json::array();
-        for (const RateChange& r : *income.rates) rates.push_back(toJson(r));
-        // Stored entries that are not rates stay in the list.
-        if (stored && stored->is_array()) {
-            for (const Json& entry : *stored)
-                if (!entry.is_object()) rates.push_back(entry);
-        }
-        out["rates"] = std::move(rates);
-    });
-    w.field("createdAt", income.createdAt, d.createdAt, readString);
-    w.optional("source", income.source, readOptString);
-    w.optional("stripeId", income.stripeId, readOptString);
-    w.optional("stripeCustomerId", income.stripeCustomerId, readOptString);
+    }
+    w.text("createdAt", income.createdAt, d.createdAt);
+    w.optText("source", income.source);
+    w.optText("stripeId", income.stripeId);
+    w.optText("stripeCustomerId", income.stripeCustomerId);
     w.optional("nameEdited", income.nameEdited, readOptBool);
-    return std::move(w).finish();
 }
 
-Json toJson(const Payment& payment) {
+void describe(RecordFields& w, const Payment& payment) {
     const Payment& d = kPaymentDefaults;
-    RecordWriter w(payment.stored, payment.extra, kPaymentKeys);
-    w.field("id", payment.id, d.id, readString);
-    w.optional("incomeId", payment.incomeId, readOptString, /*nullWhenNone=*/true);
+    w.text("id", payment.id, d.id);
+    w.optText("incomeId", payment.incomeId, /*nullWhenNone=*/true);
     w.field("amount", payment.amount, d.amount, readNumber);
-    w.field("note", payment.note, d.note, readString);
-    w.field("date", payment.date, d.date, readString);
-    w.field("createdAt", payment.createdAt, d.createdAt, readString);
-    w.optional("source", payment.source, readOptString);
-    w.optional("stripeId", payment.stripeId, readOptString);
-    return std::move(w).finish();
+    w.text("note", payment.note, d.note);
+    w.text("date", payment.date, d.date);
+    w.text("createdAt", payment.createdAt, d.createdAt);
+    w.optText("source", payment.source);
+    w.optText("stripeId", payment.stripeId);
 }
 
-Json toJson(const Goal& goal) {
+void describe(RecordFields& w, const Goal& goal) {
     const Goal& d = kGoalDefaults;
-    RecordWriter w(goal.stored, goal.extra, kGoalKeys);
-    w.field("id", goal.id, d.id, readString);
-    w.field("name", goal.name, d.name, readString);
-    w.field("emoji", goal.emoji, d.emoji, readString);
-    w.field("metric", goal.metric, d.metric, readString);
+    w.text("id", goal.id, d.id);
+    w.text("name", goal.name, d.name);
+    w.text("emoji", goal.emoji, d.emoji);
+    w.text("metric", goal.metric, d.metric);
     w.field("target", goal.target, d.target, readNumber);
-    w.optional("deadline", goal.deadline, readOptString);
-    w.field("createdAt", goal.createdAt, d.createdAt, readString);
-    w.optional("achievedAt", goal.achievedAt, readOptString);
-    return std::move(w).finish();
+    w.optText("deadline", goal.deadline);
+    w.text("createdAt", goal.createdAt, d.createdAt);
+    w.optText("achievedAt", goal.achievedAt);
 }
 
-Json toJson(const HistoryEntry& entry) {
+void describe(RecordFields& w, const HistoryEntry& entry) {
     const HistoryEntry& d = kHistoryDefaults;
-    RecordWriter w(entry.stored, entry.extra, kHistoryKeys);
-    w.field("at", entry.at, d.at, readString);
+    w.text("at", entry.at, d.at);
     w.field("mrr", entry.mrr, d.mrr, readNumber);
-    w.field("note", entry.note, d.note, readString);
-    return std::move(w).finish();
+    w.text("note", entry.note, d.note);
 }
 
-Json toJson(const Settings& s) {
+void describe(RecordFields& w, const Settings& s) {
     const Settings& d = kSettingsDefaults;
-    RecordWriter w(s.stored, s.extra, kSettingsKeys);
-    w.field("menubarDisplay", s.menubarDisplay, d.menubarDisplay, readString);
-    w.field("currency", s.currency, d.currency, readString);
-    w.field("theme", s.theme, d.theme, readString);
+    w.text("menubarDisplay", s.menubarDisplay, d.menubarDisplay);
+    w.text("currency", s.currency, d.currency);
+    w.text("theme", s.theme, d.theme);
     w.field("firstLaunchDone", s.firstLaunchDone, d.firstLaunchDone, readBool);
     w.field("notifyGoal", s.notifyGoal, d.notifyGoal, readBool);
     w.field("notifyMonthly", s.notifyMonthly, d.notifyMonthly, readBool);
     w.field("hotkeyEnabled", s.hotkeyEnabled, d.hotkeyEnabled, readBool);
     w.field("stripeConnected", s.stripeConnected, d.stripeConnected, readBool);
     w.field("stripeAutoSync", s.stripeAutoSync, d.stripeAutoSync, readBool);
-    w.optional("stripeAccountLabel", s.stripeAccountLabel, readOptString);
+    w.optText("stripeAccountLabel", s.stripeAccountLabel);
     w.optional("stripeTestMode", s.stripeTestMode, readOptBool);
-    w.optional("stripeLastSyncAt", s.stripeLastSyncAt, readOptString);
-    w.optional("stripeLastSyncError", s.stripeLastSyncError, readOptString);
-    w.optional("lastRecapMonth", s.lastRecapMonth, readOptString);
-    return std::move(w).finish();
+    w.optText("stripeLastSyncAt", s.stripeLastSyncAt);
+    w.optText("stripeLastSyncError", s.stripeLastSyncError);
+    w.optText("lastRecapMonth", s.lastRecapMonth);
 }
+
+template <class Record>
+void collect(std::vector<FieldOut>& fields, const Record& record) {
+    RecordFields w(fields, record.stored, record.extra, knownKeys(record));
+    describe(w, record);
+    w.finish();
+}
+
+// ---- as a Json tree
+
+Json fieldJson(const FieldOut& f) {
+    switch (f.kind) {
+        case FieldOut::Kind::Stored: return *f.stored;
+        case FieldOut::Kind::Text: return *f.text;
+        case FieldOut::Kind::Number: return f.number;
+        case FieldOut::Kind::Integer: return f.integer;
+        case FieldOut::Kind::Boolean: return f.boolean;
+        case FieldOut::Kind::Null: return nullptr;
+        case FieldOut::Kind::Rates: {
+            Json rates = Json::array();
+            for (const RateChange& r : *f.rates) rates.push_back(toJson(r));
+            if (f.stored && f.stored->is_array()) {
+                for (const Json& entry : *f.stored)
+                    if (!entry.is_object()) rates.push_back(entry);
+            }
+            return rates;
+        }
+    }
+    return nullptr;
+}
+
+template <class Record>
+Json recordJson(const Record& record) {
+    std::vector<FieldOut> fields;
+    collect(fields, record);
+    Json out = Json::object();
+    auto& members = static_cast<Json::object_t::Container&>(out.get_ref<Json::object_t&>());
+    members.reserve(fields.size());
+    for (const FieldOut& f : fields) members.emplace_back(std::string(f.key), fieldJson(f));
+    return out;
+}
+
+// ---- as text
+
+// Field lists reused from record to record: one for the record, one for the
+// rates inside an income.
+struct Scratch {
+    std::vector<FieldOut> record;
+    std::vector<FieldOut> rate;
+};
+
+void writeFields(JsonTextWriter& w, const std::vector<FieldOut>& fields, Scratch& scratch);
+
+template <class Record>
+void writeRecord(JsonTextWriter& w, const Record& record, Scratch& scratch) {
+    std::vector<FieldOut>& fields = std::is_same_v<Record, RateChange> ? scratch.rate : scratch.record;
+    collect(fields, record);
+    writeFields(w, fields, scratch);
+}
+
+void writeRecord(JsonTextWriter& w, const std::string& id, Scratch&) { w.text(id); }
+
+void writeFields(JsonTextWriter& w, const std::vector<FieldOut>& fields, Scratch& scratch) {
+    w.beginObject();
+    for (const FieldOut& f : fields) {
+        w.key(f.key);
+        switch (f.kind) {
+            case FieldOut::Kind::Stored: w.value(*f.stored); break;
+            case FieldOut::Kind::Text: w.text(*f.text); break;
+            case FieldOut::Kind::Number: w.number(f.number); break;
+            case FieldOut::Kind::Integer: w.integer(f.integer); break;
+            case FieldOut::Kind::Boolean: w.boolean(f.boolean); break;
+            case FieldOut::Kind::Null: w.null(); break;
+            case FieldOut::Kind::Rates:
+                w.beginArray();
+                for (const RateChange& r : *f.rates) writeRecord(w, r, scratch);
+                if (f.stored && f.stored->is_array()) {
+                    for (const Json& entry : *f.stored)
+                        if (!entry.is_object()) w.value(entry);
+                }
+                w.endArray();
+                break;
+        }
+    }
+    w.endObject();
+}
+
+const Json* unreadableList(const DataDocument& doc, const char* key) {
+    if (!doc.unreadable.is_object()) return nullptr;
+    auto it = doc.unreadable.find(key);
+    return it == doc.unreadable.end() ? nullptr : &*it;
+}
+
+// A list with what could not be read from it put back, as writeList does.
+template <class Record>
+void writeListText(JsonTextWriter& w, const std::vector<Record>& list, const DataDocument& doc,
+                   const char* key, Scratch& scratch) {
+    w.key(key);
+    const Json* kept = unreadableList(doc, key);
+    if (kept && !kept->is_array()) {
+        if (list.empty()) {
+            w.value(*kept);
+            return;
+        }
+        kept = nullptr;
+    }
+    w.beginArray();
+    std::size_t written = 0;
+    std::size_t next = 0;
+    if (kept) {
+        for (const Json& entry : *kept) {
+            const std::size_t at = entry.value("at", std::size_t{0});
+            for (; written < at && next < list.size(); ++written) writeRecord(w, list[next++], scratch);
+            w.value(entry.value("value", Json()));
+            ++written;
+        }
+    }
+    while (next < list.size()) writeRecord(w, list[next++], scratch);
+    w.endArray();
+}
+
+}  // namespace
+
+Json toJson(const RateChange& rate) { return recordJson(rate); }
+Json toJson(const Income& income) { return recordJson(income); }
+Json toJson(const Payment& payment) { return recordJson(payment); }
+Json toJson(const Goal& goal) { return recordJson(goal); }
+Json toJson(const HistoryEntry& entry) { return recordJson(entry); }
+Json toJson(const Settings& s) { return recordJson(s); }
 
 Json toJson(const DataDocument& doc) {
     Json out = Json::object();
@@ -572,6 +869,37 @@ Json toJson(const DataDocument& doc) {
         if (!isOneOf(it.key(), kDocumentKeys) && !out.contains(it.key())) out[it.key()] = it.value();
     }
     return out;
+}
+
+void writeDocument(JsonTextWriter& w, const DataDocument& doc) {
+    Scratch scratch;
+    w.beginObject();
+    w.key("version");
+    w.value(doc.version);
+    writeListText(w, doc.incomes, doc, "incomes", scratch);
+    writeListText(w, doc.payments, doc, "payments", scratch);
+    writeListText(w, doc.goals, doc, "goals", scratch);
+    w.key("primaryGoalId");
+    if (doc.primaryGoalId) w.text(*doc.primaryGoalId);
+    else if (!doc.storedPrimaryGoalId.is_null()) w.value(doc.storedPrimaryGoalId);
+    else w.null();
+    writeListText(w, doc.history, doc, "history", scratch);
+    w.key("settings");
+    writeRecord(w, doc.settings, scratch);
+    if (doc.stripeExcluded) {
+        writeListText(w, *doc.stripeExcluded, doc, "stripeExcluded", scratch);
+    } else if (const Json* kept = unreadableList(doc, "stripeExcluded"); kept && !kept->is_array()) {
+        w.key("stripeExcluded");
+        w.value(*kept);
+    }
+    if (doc.extra.is_object()) {
+        for (auto it = doc.extra.begin(); it != doc.extra.end(); ++it) {
+            if (isOneOf(it.key(), kDocumentKeys)) continue;
+            w.key(it.key());
+            w.value(it.value());
+        }
+    }
+    w.endObject();
 }
 
 // ---- ids and lookups ---------------------------------------------------

@@ -137,6 +137,8 @@ DataDocument defaultDocument();
 // `incomes`, missing settings take their defaults, unknown keys are kept.
 // Never throws: values of the wrong JSON type take the field's default.
 DataDocument normalizeDocument(const Json& stored);
+// The same, taking the records' stored objects from `stored` instead of copying.
+DataDocument normalizeDocument(Json&& stored);
 
 // The document as it is stored under `data`.
 Json toJson(const DataDocument& doc);
@@ -146,6 +148,11 @@ Json toJson(const Goal& goal);
 Json toJson(const Settings& settings);
 Json toJson(const RateChange& rate);
 Json toJson(const HistoryEntry& entry);
+
+class JsonTextWriter;
+// Writes the document as text, the same text as toJson(doc) written by the
+// JSON library in the writer's layout, without building the tree.
+void writeDocument(JsonTextWriter& writer, const DataDocument& doc);
 
 // One record read from JSON. Never throws: a value that is not an object gives
 // the record's defaults, a field that cannot be read as its type takes its

@@ -1,0 +1,58 @@
+// JSON text written straight into a string, in the layout Json::dump gives
+// (compact, or indented by a number of spaces), so that values written here
+// and values of a Json tree written by the library read the same, byte for
+// byte. Ill-formed UTF-8 in a text is replaced, as the library's "replace"
+// error handler does.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/json.hpp"
+
+namespace brightfold {
+
+class JsonTextWriter {
+public:
+    // indent < 0: compact. `level`: how deep the first value written sits in
+    // text around it (its lines are indented as if nested that deep).
+    explicit JsonTextWriter(std::string& out, int indent = -1, int level = 0);
+    ~JsonTextWriter();
+    JsonTextWriter(const JsonTextWriter&) = delete;
+    JsonTextWriter& operator=(const JsonTextWriter&) = delete;
+
+    void beginObject();
+    void endObject();
+    void beginArray();
+    void endArray();
+    // The key of the next value inside an object.
+    void key(std::string_view name);
+
+    void text(std::string_view value);
+    void number(double value);
+    void integer(std::int64_t value);
+    void boolean(bool value);
+    void null();
+    // Any Json value, as Json::dump writes it.
+    void value(const Json& value);
+
+private:
+    struct Scalar;
+    void element();  // separator and line break before a value or key
+    void close(char bracket);
+    void quoted(std::string_view value);
+    void scalar(const Json& value);
+
+    std::string& out_;
+    int indent_;
+    int depth_;
+    // Per open list or object: whether it holds nothing yet.
+    std::vector<bool> empty_;
+    bool afterKey_ = false;
+    std::unique_ptr<Scalar> scalars_;  // the library's writer, for numbers and escaped texts
+};
+
+}  // namespace brightfold

@@ -3,61 +3,17 @@
 #pragma once
 
 #include <gio/gio.h>
-#include <httplib.h>
 
 #include <cstdlib>
 #include <filesystem>
-#include <map>
-#include <mutex>
 #include <string>
-#include <thread>
+
+#include "update/update_server.hpp"
 
 namespace brightfold::desktop_test {
 
 // Serves fixed bodies and counts the requests for each.
-class LocalUpdateServer {
-public:
-    LocalUpdateServer() {
-        server_.Get(R"(/(.*))", [this](const httplib::Request& req, httplib::Response& res) {
-            std::lock_guard lock(mutex_);
-            ++hits_[req.matches[1]];
-            auto it = files_.find(req.matches[1]);
-            if (it == files_.end()) {
-                res.status = 404;
-                return;
-            }
-            res.set_content(it->second, "application/octet-stream");
-        });
-        port_ = server_.bind_to_any_port("127.0.0.1");
-        thread_ = std::thread([this] { server_.listen_after_bind(); });
-    }
-    ~LocalUpdateServer() {
-        server_.stop();
-        thread_.join();
-    }
-    LocalUpdateServer(const LocalUpdateServer&) = delete;
-    LocalUpdateServer& operator=(const LocalUpdateServer&) = delete;
-
-    void put(const std::string& name, std::string body) {
-        std::lock_guard lock(mutex_);
-        files_[name] = std::move(body);
-    }
-    int hits(const std::string& name) {
-        std::lock_guard lock(mutex_);
-        return hits_[name];
-    }
-    std::string url(const std::string& name) const {
-        return "http://127.0.0.1:" + std::to_string(port_) + "/" + name;
-    }
-
-private:
-    httplib::Server server_;
-    int port_ = 0;
-    std::thread thread_;
-    std::mutex mutex_;
-    std::map<std::string, std::string> files_;
-    std::map<std::string, int> hits_;
-};
+using LocalUpdateServer = update::testing::UpdateServer;
 
 inline std::string shellQuote(const std::string& text) {
     std::string out = "'";

@@ -142,6 +142,7 @@ std::unique_ptr<UpdateService> makeDesktopUpdater(App& app) {
     const std::string next =
         config.systemInstall ? self : config.installRoot + "/current/" + update::kInstalledExecutable;
     config.restart = [&app, next]() -> Status {
+        restoreScriptEngineEnvironment();
         if (Status started = update::launchReplacement(next); !started) return started;
         app.platform->quit(0);
         return {};

@@ -164,6 +164,12 @@ GAppLaunchContext* childLaunchContext() {
     return context;
 }
 
+void restoreScriptEngineEnvironment() {
+    if (!scriptJitOffByUs) return;
+    g_unsetenv(kScriptJitVariable);
+    scriptJitOffByUs = false;
+}
+
 bool isAppUri(const char* uri) {
     if (!uri) return false;
     GUri* parsed = g_uri_parse(uri, G_URI_FLAGS_NONE, nullptr);

@@ -54,6 +54,10 @@ void preferScriptInterpreter();
 // environment without that setting.
 GAppLaunchContext* childLaunchContext();
 
+// Takes the setting out of this process's environment again, for a program
+// that inherits it whole (the new version an update starts).
+void restoreScriptEngineEnvironment();
+
 // Loads brightfold://app/<page>.
 void loadPage(WebKitWebView* view, const std::string& page);
 

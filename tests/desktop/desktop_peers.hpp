@@ -11,6 +11,8 @@
 #include <thread>
 #include <vector>
 
+#include "core/json.hpp"
+
 namespace brightfold::desktop_test {
 
 // Pumps the default main context until `done` holds or the time is up.
@@ -26,6 +28,22 @@ inline bool waitUntil(const std::function<bool()>& done, int timeoutMs) {
 
 inline void pumpFor(int ms) {
     waitUntil([] { return false; }, ms);
+}
+
+// The value of a test-control Eval reply ("(s)", JSON text), which it
+// releases; null without a reply. A bridge reply inside it is JSON text of
+// its own and is read as the page's bridge reads it.
+inline Json evalResult(GVariant* reply) {
+    if (!reply) return nullptr;
+    const char* json = nullptr;
+    g_variant_get(reply, "(&s)", &json);
+    Json value = Json::parse(json, nullptr, false);
+    g_variant_unref(reply);
+    if (value.is_string()) {
+        Json parsed = Json::parse(value.get<std::string>(), nullptr, false);
+        if (parsed.is_object()) return parsed;
+    }
+    return value;
 }
 
 // The watcher side of the StatusNotifierItem protocol, just enough for one

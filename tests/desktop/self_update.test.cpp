@@ -170,17 +170,13 @@ protected:
     // control interface or the page is not there.
     Json command(const std::string& name) {
         const std::string body =
-            "return JSON.parse(await window.webkit.messageHandlers.brightfold.postMessage({cmd: '" + name +
-            "', args: {}}));";
+            "return await window.webkit.messageHandlers.brightfold.postMessage({cmd: '" + name +
+            "', args: {}});";
         GVariant* reply = g_dbus_connection_call_sync(
             bus_, kControlName, "/io/brightfold/TestControl", "io.brightfold.TestControl", "Eval",
             g_variant_new("(ss)", "popover", body.c_str()), G_VARIANT_TYPE("(s)"),
             G_DBUS_CALL_FLAGS_NONE, 10000, nullptr, nullptr);
-        if (!reply) return nullptr;
-        const char* json = nullptr;
-        g_variant_get(reply, "(&s)", &json);
-        Json value = Json::parse(json, nullptr, false);
-        g_variant_unref(reply);
+        Json value = evalResult(reply);
         if (!value.is_object() || value["ok"] != true) return nullptr;
         return value["value"];
     }

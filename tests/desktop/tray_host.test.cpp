@@ -223,19 +223,8 @@ protected:
 
     // Runs the body of an async function in a page; its result as JSON.
     static Json eval(const char* label, const std::string& body) {
-        GVariant* reply = call(kControlName, "/io/brightfold/TestControl", "io.brightfold.TestControl", "Eval",
-                               g_variant_new("(ss)", label, body.c_str()), "(s)");
-        if (!reply) return nullptr;
-        const char* json = nullptr;
-        g_variant_get(reply, "(&s)", &json);
-        Json value = Json::parse(json, nullptr, false);
-        g_variant_unref(reply);
-        // A bridge reply is JSON text, which the page's bridge parses.
-        if (value.is_string()) {
-            Json parsed = Json::parse(value.get<std::string>(), nullptr, false);
-            if (parsed.is_object()) return parsed;
-        }
-        return value;
+        return evalResult(call(kControlName, "/io/brightfold/TestControl", "io.brightfold.TestControl", "Eval",
+                               g_variant_new("(ss)", label, body.c_str()), "(s)"));
     }
 
     // WebKit web processes the application started (directly or through a

@@ -115,18 +115,7 @@ protected:
     }
 
     static Json eval(const char* window, const std::string& body) {
-        GVariant* reply = control("Eval", g_variant_new("(ss)", window, body.c_str()), "(s)");
-        if (!reply) return nullptr;
-        const char* json = nullptr;
-        g_variant_get(reply, "(&s)", &json);
-        Json value = Json::parse(json, nullptr, false);
-        g_variant_unref(reply);
-        // A bridge reply is JSON text, which the page's bridge parses.
-        if (value.is_string()) {
-            Json parsed = Json::parse(value.get<std::string>(), nullptr, false);
-            if (parsed.is_object()) return parsed;
-        }
-        return value;
+        return evalResult(control("Eval", g_variant_new("(ss)", window, body.c_str()), "(s)"));
     }
 
     static int linesContaining(const std::string& text) {

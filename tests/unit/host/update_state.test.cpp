@@ -123,30 +123,24 @@ TEST(UpdateState, FailuresAndNoUpdateEndAsTheirStatuses) {
     EXPECT_FALSE(state->version());
 
     // The log names what failed: the check, the install or the restart.
+    const auto logOf = [&](void (UpdateState::*step)()) {
+        ::testing::internal::CaptureStderr();
+        ((*state).*step)();
+        platform.runOne();
+        return ::testing::internal::GetCapturedStderr();
+    };
     service.checkAnswer = fail("network down");
-    ::testing::internal::CaptureStderr();
-    state->check();
-    platform.runOne();
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
-              "brightfold: update check failed: network down\n");
+    EXPECT_EQ(logOf(&UpdateState::check), "brightfold: update check failed: network down\n");
     EXPECT_EQ(state->status(), UpdateStatus::error);
 
     service.checkAnswer = std::optional<UpdateOffer>(offer("1.2.0"));
     state->check();
     platform.runOne();
     service.installAnswer = fail("disk full");
-    ::testing::internal::CaptureStderr();
-    state->install();
-    platform.runOne();
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
-              "brightfold: update install failed: disk full\n");
+    EXPECT_EQ(logOf(&UpdateState::install), "brightfold: update install failed: disk full\n");
     service.installAnswer = {};
     service.restartAnswer = fail("cannot start");
-    ::testing::internal::CaptureStderr();
-    state->install();
-    platform.runOne();
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
-              "brightfold: restart into the new version failed: cannot start\n");
+    EXPECT_EQ(logOf(&UpdateState::install), "brightfold: restart into the new version failed: cannot start\n");
     EXPECT_EQ(state->status(), UpdateStatus::error);
 
     // Without an updater a check ends in error at once.

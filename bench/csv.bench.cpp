@@ -86,9 +86,9 @@ void BM_ParseCsv(benchmark::State& state) {
     const std::string& text = cleanCsv();
     std::size_t rows = 0;
     for (auto _ : state) {
-        const std::vector<CsvRow> parsed = parseCsv(text);
+        const CsvTable parsed = parseCsv(text);
         rows = parsed.size();
-        benchmark::DoNotOptimize(parsed.data());
+        benchmark::DoNotOptimize(parsed.size());
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
                             static_cast<std::int64_t>(text.size()));
@@ -118,8 +118,8 @@ BENCHMARK(BM_VisitCsvRows)->Unit(benchmark::kMillisecond);
 void BM_ParseCsvIllFormedUtf8(benchmark::State& state) {
     const std::string& text = dirtyCsv();
     for (auto _ : state) {
-        const std::vector<CsvRow> parsed = parseCsv(text);
-        benchmark::DoNotOptimize(parsed.data());
+        const CsvTable parsed = parseCsv(text);
+        benchmark::DoNotOptimize(parsed.size());
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
                             static_cast<std::int64_t>(text.size()));
@@ -129,8 +129,8 @@ BENCHMARK(BM_ParseCsvIllFormedUtf8)->Unit(benchmark::kMillisecond);
 void BM_ParseCsvOneHugeField(benchmark::State& state) {
     const std::string text = "a,\"" + std::string(10u * 1024 * 1024, 'x') + "\"\n";
     for (auto _ : state) {
-        const std::vector<CsvRow> parsed = parseCsv(text);
-        benchmark::DoNotOptimize(parsed.data());
+        const CsvTable parsed = parseCsv(text);
+        benchmark::DoNotOptimize(parsed.size());
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
                             static_cast<std::int64_t>(text.size()));
@@ -159,7 +159,7 @@ void BM_ParseCsvDate(benchmark::State& state) {
 BENCHMARK(BM_ParseCsvDate);
 
 void BM_GuessCsvColumns(benchmark::State& state) {
-    const std::vector<CsvRow> rows = parseCsv(generateCsv(64 * 1024, false));
+    const CsvTable rows = parseCsv(generateCsv(64 * 1024, false));
     for (auto _ : state) benchmark::DoNotOptimize(guessCsvColumns(rows));
 }
 BENCHMARK(BM_GuessCsvColumns);
@@ -180,11 +180,11 @@ int timeFile(const std::string& path, int runs) {
     for (int run = 0; run < runs; ++run) {
         // The rows are freed after the clock stops, as the Python baseline's are.
         auto start = std::chrono::steady_clock::now();
-        std::vector<CsvRow> rows = parseCsv(text);
+        CsvTable rows = parseCsv(text);
         const double parseMs = millisecondsSince(start);
         const std::size_t kept = rows.size();
-        benchmark::DoNotOptimize(rows.data());
-        rows = {};
+        benchmark::DoNotOptimize(rows.size());
+        rows = CsvTable();
         start = std::chrono::steady_clock::now();
         std::size_t visited = 0;
         forEachCsvRow(text, ',', [&visited](CsvRowView) { ++visited; });

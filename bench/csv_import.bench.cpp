@@ -95,9 +95,9 @@ void BM_PreviewAgainstParseCsv(benchmark::State& state) {
             previewMs.push_back(msSince(start));
             summary = v.summary;
             start = Clock::now();
-            const std::vector<CsvRow> rows = parseCsv(bytes);
+            const CsvTable rows = parseCsv(bytes);
             parseMs.push_back(msSince(start));
-            benchmark::DoNotOptimize(rows.data());
+            benchmark::DoNotOptimize(rows.size());
             ratios.push_back(previewMs.back() / parseMs.back());
         }
     }

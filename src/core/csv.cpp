@@ -332,13 +332,13 @@ bool isNoteLike(std::string_view field) {
 
 }  // namespace
 
-CsvColumnGuess guessCsvColumns(const std::vector<CsvRow>& rows) {
+CsvColumnGuess guessCsvColumns(const CsvTable& rows) {
     CsvColumnGuess guess;
     if (rows.empty()) return guess;
 
     std::vector<std::string> header;
     header.reserve(rows.front().size());
-    for (const std::string& field : rows.front()) header.push_back(lowerTrimmed(field));
+    for (const std::string_view field : rows.front()) header.push_back(lowerTrimmed(field));
     guess.hasHeader = std::any_of(header.begin(), header.end(), [](const std::string& h) {
         return containsAny(h, {"date", "amount", "total", "desc", "note", "memo", "name", "paid"});
     });
@@ -374,7 +374,7 @@ CsvColumnGuess guessCsvColumns(const std::vector<CsvRow>& rows) {
             if (std::find(excluded.begin(), excluded.end(), c) != excluded.end()) continue;
             std::size_t passed = 0;
             for (std::size_t r = first; r < sampleEnd; ++r) {
-                const CsvRow& row = rows[r];
+                const CsvTable::Row row = rows[r];
                 const auto index = static_cast<std::size_t>(c);
                 if (test(index < row.size() ? std::string_view(row[index]) : std::string_view())) {
                     ++passed;

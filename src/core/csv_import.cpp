@@ -17,7 +17,7 @@ bool isDigit(char c) { return c >= '0' && c <= '9'; }
 bool isAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool isUpper(char c) { return c >= 'A' && c <= 'Z'; }
 
-std::string_view fieldAt(const CsvRow& row, int column) {
+std::string_view fieldAt(CsvTable::Row row, int column) {
     if (column < 0 || static_cast<std::size_t>(column) >= row.size()) return {};
     return row[static_cast<std::size_t>(column)];
 }
@@ -116,10 +116,10 @@ DateRead readDate(std::string_view field, DateOrder order) {
 
 }  // namespace
 
-std::size_t countTitleRows(const std::vector<CsvRow>& rows) {
-    const auto filled = [](const CsvRow& row) {
+std::size_t countTitleRows(const CsvTable& rows) {
+    const auto filled = [](CsvTable::Row row) {
         return static_cast<std::size_t>(
-            std::count_if(row.begin(), row.end(), [](const std::string& f) { return !trimText(f).empty(); }));
+            std::count_if(row.begin(), row.end(), [](std::string_view f) { return !trimText(f).empty(); }));
     };
     const std::size_t sample = std::min<std::size_t>(rows.size(), 30);
     std::map<std::size_t, std::size_t> counts;
@@ -128,7 +128,7 @@ std::size_t countTitleRows(const std::vector<CsvRow>& rows) {
     for (const auto& [n, rowsWithIt] : counts) {
         if (rowsWithIt >= seen) common = n, seen = rowsWithIt;  // the fuller of equally common counts
     }
-    const auto isTitle = [&](const CsvRow& row) {
+    const auto isTitle = [&](CsvTable::Row row) {
         const std::size_t n = filled(row);
         return n < common && (n * 2 <= common || n <= 2);
     };
@@ -137,10 +137,10 @@ std::size_t countTitleRows(const std::vector<CsvRow>& rows) {
     return titles;
 }
 
-CsvColumnGuess guessImportColumns(const std::vector<CsvRow>& rows) {
+CsvColumnGuess guessImportColumns(const CsvTable& rows) {
     CsvColumnGuess guess = guessCsvColumns(rows);
     if (!guess.hasHeader && guess.date >= 0 && guess.amount >= 0 && rows.size() > 1) {
-        const CsvRow& first = rows.front();
+        const CsvTable::Row first = rows.front();
         const bool dateLess = !parseCsvDate(fieldAt(first, guess.date));
         const bool amountLess = !std::isfinite(parseCsvAmount(fieldAt(first, guess.amount)));
         guess.hasHeader = dateLess && amountLess;
@@ -148,7 +148,7 @@ CsvColumnGuess guessImportColumns(const std::vector<CsvRow>& rows) {
     return guess;
 }
 
-DateOrder detectDateOrder(const std::vector<CsvRow>& rows, std::size_t firstRow, int column) {
+DateOrder detectDateOrder(const CsvTable& rows, std::size_t firstRow, int column) {
     bool dayFirst = false, monthFirst = false, dots = false;
     for (std::size_t r = firstRow; r < rows.size(); ++r) {
         const std::string_view field = trimText(fieldAt(rows[r], column));
@@ -197,7 +197,7 @@ std::unordered_set<std::string> paymentKeys(const DataDocument& doc) {
     return keys;
 }
 
-ImportEvaluation evaluateImport(const std::vector<CsvRow>& rows, const ImportColumns& columns,
+ImportEvaluation evaluateImport(const CsvTable& rows, const ImportColumns& columns,
                                 const std::unordered_set<std::string>& existing) {
     ImportEvaluation out;
     const std::size_t first = columns.hasHeader ? 1 : 0;
@@ -207,7 +207,7 @@ ImportEvaluation evaluateImport(const std::vector<CsvRow>& rows, const ImportCol
     std::unordered_set<std::string> earlier;
     out.candidates.reserve(rows.size() - first);
     for (std::size_t r = first; r < rows.size(); ++r) {
-        const CsvRow& row = rows[r];
+        const CsvTable::Row row = rows[r];
         const std::string_view dateField = fieldAt(row, columns.date);
         DateRead date = readDate(dateField, order);
         if (!date.date) {

@@ -18,12 +18,12 @@ namespace brightfold {
 // fewer filled fields than most of the first rows, and at most half as many
 // or at most two, such as a bank's "Statement for account 4321, 2025" or
 // "Account;DE12 3456" lines.
-std::size_t countTitleRows(const std::vector<CsvRow>& rows);
+std::size_t countTitleRows(const CsvTable& rows);
 
 // guessCsvColumns, and a first row that is neither a date nor an amount in
 // the guessed columns while the rows below are is taken for a header even
 // without English header words ("Buchungstag;Verwendungszweck;Betrag").
-CsvColumnGuess guessImportColumns(const std::vector<CsvRow>& rows);
+CsvColumnGuess guessImportColumns(const CsvTable& rows);
 
 // How the numeric dates of a column are ordered. The column decides, not
 // each row: one "13.04.2025" makes every "03.04.2025" of it the 3rd of April.
@@ -32,7 +32,7 @@ enum class DateOrder {
     dayFirst,    // a first number above 12 somewhere, or dots with no hint
     perRow,      // both kinds occur: each row decides on its own
 };
-DateOrder detectDateOrder(const std::vector<CsvRow>& rows, std::size_t firstRow, int column);
+DateOrder detectDateOrder(const CsvTable& rows, std::size_t firstRow, int column);
 
 // What the user picked in the dialog.
 struct ImportColumns {
@@ -70,7 +70,7 @@ std::unordered_set<std::string> paymentKeys(const DataDocument& doc);
 
 // Reads every data row with the chosen columns. Without a date or amount
 // column every row is skipped.
-ImportEvaluation evaluateImport(const std::vector<CsvRow>& rows, const ImportColumns& columns,
+ImportEvaluation evaluateImport(const CsvTable& rows, const ImportColumns& columns,
                                 const std::unordered_set<std::string>& existing);
 
 // The reason in words, with the field where it helps:

@@ -180,15 +180,61 @@ double CsvRowReader::progress() const {
     return text_.empty() ? 1.0 : static_cast<double>(pos_) / static_cast<double>(text_.size());
 }
 
-std::vector<CsvRow> parseCsv(std::string_view text, char separator) {
-    std::vector<CsvRow> rows;
+CsvTable parseCsv(std::string_view text, char separator) {
+    CsvTable table;
     CsvRowReader reader(text, separator);
-    while (const std::optional<CsvRowView> fields = reader.next()) {
-        CsvRow& row = rows.emplace_back();
-        row.reserve(fields->size());
-        for (const std::string_view field : *fields) row.emplace_back(field);
+    // Counting first sizes the lists once: growing them would copy and touch
+    // about twice their memory, which costs more than reading the text twice.
+    std::size_t rows = 0, fields = 0;
+    for (CsvRowReader counter(reader.text_, reader.separator_); const auto row = counter.next(); ++rows)
+        fields += row->size();
+    table.rowStarts_.reserve(rows + 1);
+    table.bounds_.reserve(fields + 1);
+    // The fields never take more room than the text they are read from.
+    table.bytes_ = std::make_unique_for_overwrite<char[]>(reader.text_.size());
+    char* const bytes = table.bytes_.get();
+    std::size_t used = 0;
+    while (const std::optional<CsvRowView> row = reader.next()) {
+        for (const std::string_view field : *row) {
+            if (!field.empty()) std::memcpy(bytes + used, field.data(), field.size());
+            used += field.size();
+            table.bounds_.push_back(used);
+        }
+        table.rowStarts_.push_back(table.bounds_.size() - 1);
     }
+    return table;
+}
+
+CsvTable::CsvTable(const std::vector<CsvRow>& rows) {
+    std::size_t total = 0;
+    for (const CsvRow& row : rows)
+        for (const std::string& field : row) total += field.size();
+    bytes_ = std::make_unique_for_overwrite<char[]>(total);
+    std::size_t used = 0;
+    for (const CsvRow& row : rows) {
+        for (const std::string& field : row) {
+            if (!field.empty()) std::memcpy(bytes_.get() + used, field.data(), field.size());
+            used += field.size();
+            bounds_.push_back(used);
+        }
+        rowStarts_.push_back(bounds_.size() - 1);
+    }
+}
+
+void CsvTable::eraseFront(std::size_t count) {
+    count = std::min(count, size());
+    rowStarts_.erase(rowStarts_.begin(), rowStarts_.begin() + static_cast<std::ptrdiff_t>(count));
+}
+
+std::vector<CsvRow> CsvTable::toRows() const {
+    std::vector<CsvRow> rows;
+    rows.reserve(size());
+    for (const Row row : *this) rows.emplace_back(row.begin(), row.end());
     return rows;
+}
+
+bool operator==(const CsvTable& a, const CsvTable& b) {
+    return std::ranges::equal(a, b, [](CsvTable::Row x, CsvTable::Row y) { return std::ranges::equal(x, y); });
 }
 
 }  // namespace brightfold

@@ -13,12 +13,12 @@ using namespace brightfold;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
-    const std::vector<CsvRow> rows = parseCsv(text);
+    const CsvTable rows = parseCsv(text);
 
     std::size_t widest = 0;
-    for (const CsvRow& row : rows) {
+    for (const CsvTable::Row row : rows) {
         bool blank = true;
-        for (const std::string& field : row) {
+        for (const std::string_view field : row) {
             if (!isValidUtf8(field)) __builtin_trap();
             if (!trimText(field).empty()) blank = false;
         }
@@ -36,8 +36,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Written back, the rows read the same. A byte-order mark at the very
     // start is the one thing the reader drops on purpose.
     if (!rows.empty() && !rows.front().front().starts_with("\xEF\xBB\xBF")) {
-        const std::vector<CsvRow> body(rows.begin() + 1, rows.end());
-        if (parseCsv(toCsv(rows.front(), body)) != rows) __builtin_trap();
+        std::vector<CsvRow> body = rows.toRows();
+        const CsvRow header = std::move(body.front());
+        body.erase(body.begin());
+        if (parseCsv(toCsv(header, body)) != rows) __builtin_trap();
     }
     return 0;
 }

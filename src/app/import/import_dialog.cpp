@@ -85,7 +85,7 @@ ImportDialogView importDialogView(const ImportFile& file, const ImportChoices& c
     v.importLabel = "Import";
 
     std::size_t width = 0;
-    for (const CsvRow& row : file.rows) width = std::max(width, row.size());
+    for (const CsvTable::Row row : file.rows) width = std::max(width, row.size());
     v.columns.reserve(width);
     for (std::size_t c = 0; c < width; ++c) {
         std::string name;

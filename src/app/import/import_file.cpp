@@ -80,7 +80,7 @@ Result<ImportFile> parseImportFile(std::string fileName, std::string bytes) {
     decoded.value().text = std::string();  // the rows hold it all now
     if (file.rows.empty()) return fail(file.fileName + " has no rows to import.");
     file.titleRows = countTitleRows(file.rows);
-    file.rows.erase(file.rows.begin(), file.rows.begin() + static_cast<std::ptrdiff_t>(file.titleRows));
+    file.rows.eraseFront(file.titleRows);
     file.guess = guessImportColumns(file.rows);
     return file;
 }

@@ -22,7 +22,7 @@ struct ImportFile {
     TextEncoding encoding = TextEncoding::utf8;
     char separator = ',';
     std::size_t titleRows = 0;  // lines above the header, not in `rows`
-    std::vector<CsvRow> rows;
+    CsvTable rows;
     CsvColumnGuess guess;
 };
 

@@ -199,24 +199,40 @@ TEST(CsvRead, LineEndingsDoNotChangeTheRows) {
         crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
         cr += c == '\n' ? '\r' : c;
     }
-    const Rows rows = parseCsv(lf);
+    const Rows rows = parseCsv(lf).toRows();
     ASSERT_EQ(rows.size(), 3u);
     // Inside quotes the line break is kept as written.
-    EXPECT_EQ(parseCsv(crlf)[0], rows[0]);
-    EXPECT_EQ(parseCsv(crlf)[2], rows[2]);
+    EXPECT_EQ(parseCsv(crlf).toRows()[0], rows[0]);
+    EXPECT_EQ(parseCsv(crlf).toRows()[2], rows[2]);
     EXPECT_EQ(parseCsv(crlf)[1][1], "multi\r\nline");
-    EXPECT_EQ(parseCsv(cr)[2], rows[2]);
+    EXPECT_EQ(parseCsv(cr).toRows()[2], rows[2]);
     EXPECT_EQ(parseCsv(cr)[1][1], "multi\rline");
 }
 
 TEST(CsvRead, HugeFieldsParseWhole) {
     const std::string big(10 * 1024 * 1024, 'x');
-    const Rows quoted = parseCsv("a,\"" + big + "\"\nb,c\n");
+    const CsvTable quoted = parseCsv("a,\"" + big + "\"\nb,c\n");
     ASSERT_EQ(quoted.size(), 2u);
     EXPECT_EQ(quoted[0][1].size(), big.size());
-    const Rows plain = parseCsv(big);
+    const CsvTable plain = parseCsv(big);
     ASSERT_EQ(plain.size(), 1u);
     EXPECT_EQ(plain[0][0].size(), big.size());
+}
+
+// Kept rows live in one buffer: unescaped and repaired fields are stored
+// beside plain ones, and rows stay valid when the table moves or drops rows.
+TEST(CsvRead, TableKeepsItsRowsThroughMovesAndDrops) {
+    const std::string text = "title\nx,\"a \"\"b\"\"\",\xFF\nshort\n,c";
+    CsvTable moved = parseCsv(text);
+    const CsvTable table = std::move(moved);
+    const Rows rows = {{"title"}, {"x", "a \"b\"", "\uFFFD"}, {"short"}, {"", "c"}};
+    EXPECT_EQ(table, rows);
+    CsvTable dropped = parseCsv(text);
+    dropped.eraseFront(1);
+    EXPECT_EQ(dropped, Rows(rows.begin() + 1, rows.end()));
+    EXPECT_EQ(dropped.front()[1], "a \"b\"");
+    dropped.eraseFront(10);
+    EXPECT_TRUE(dropped.empty());
 }
 
 TEST(CsvAmount, Table) {

@@ -7,6 +7,7 @@
 #include <charconv>
 #include <climits>
 #include <cmath>
+#include <memory>
 #include <random>
 #include <span>
 #include <cstddef>
@@ -868,7 +869,22 @@ Json recordJson(const Record& record) {
 struct Scratch {
     std::vector<FieldOut> record;
     std::vector<FieldOut> rate;
-    std::string values;  // a record's flattened values
+    // The values and texts of the records written afresh by this save,
+    // which keep them: in chunks that grow from one to the next, so that
+    // what is kept is copied once.
+    std::shared_ptr<std::string> kept;
+    std::size_t nextChunk = std::size_t{64} << 10;
+
+    std::string& keptChunk() {
+        constexpr std::size_t kRecordRoom = std::size_t{2} << 10;
+        constexpr std::size_t kLargestChunk = std::size_t{4} << 20;
+        if (!kept || kept->capacity() - kept->size() < kRecordRoom) {
+            kept = std::make_shared<std::string>();
+            kept->reserve(nextChunk);
+            nextChunk = std::min(nextChunk * 2, kLargestChunk);
+        }
+        return *kept;
+    }
 };
 
 void writeFields(JsonTextWriter& w, const std::vector<FieldOut>& fields, Scratch& scratch);
@@ -879,23 +895,24 @@ template <class Record>
 void writeRecord(JsonTextWriter& w, const Record& record, Scratch& scratch) {
     if constexpr (requires { record.written; }) {
         WrittenText& written = record.written;
-        Flattened now{std::string_view(written.values)};
+        Flattened now{written.values()};
         flatten(now, record, w.indent(), w.depth());
         if (now.same()) {
-            w.raw(written.text);
+            w.raw(written.text());
             return;
         }
-        std::string& values = scratch.values;
-        values.clear();
-        Flattened kept(&values);
-        flatten(kept, record, w.indent(), w.depth());
+        std::string& kept = scratch.keptChunk();
+        const std::size_t at = kept.size();
+        Flattened values(&kept);
+        flatten(values, record, w.indent(), w.depth());
+        const std::size_t valuesSize = kept.size() - at;
         const std::size_t from = w.size();
         collect(scratch.record, record);
         writeFields(w, scratch.record, scratch);
         std::string_view text = w.since(from);
         text.remove_prefix(text.find('{'));  // after the separator before it
-        written.text.assign(text);
-        written.values.swap(values);
+        kept.append(text);
+        written = WrittenText(scratch.kept, at, valuesSize, text.size());
     } else {
         collect(scratch.rate, record);
         writeFields(w, scratch.rate, scratch);
@@ -1018,10 +1035,10 @@ namespace {
 // About how long the text of `doc` is: what its records were last written
 // as, with the line breaks and indentation around them.
 std::size_t textSizeHint(const DataDocument& doc, int indent) {
-    std::size_t size = 4096 + doc.settings.written.text.size();
+    std::size_t size = 4096 + doc.settings.written.text().size();
     const std::size_t around = 4 + static_cast<std::size_t>(std::max(indent, 0)) * 4;
     const auto add = [&](const auto& list) {
-        for (const auto& record : list) size += record.written.text.size() + around;
+        for (const auto& record : list) size += record.written.text().size() + around;
     };
     add(doc.incomes);
     add(doc.payments);
@@ -1062,6 +1079,10 @@ void writeDocument(JsonTextWriter& w, const DataDocument& doc) {
         }
     }
     w.endObject();
+    // The texts kept by this save stay as long as their records do: without
+    // the room left in the last chunk.
+    if (std::string* kept = scratch.kept.get(); kept && kept->capacity() - kept->size() > kept->size() / 4 + 4096)
+        kept->shrink_to_fit();
 }
 
 // ---- ids and lookups ---------------------------------------------------

@@ -18,12 +18,11 @@ TEST(WrittenText, IsReusedOnlyWhileTheRecordAndTheLayoutAreUnchanged) {
     const Json& beside = read.value().beside;
 
     const std::string first = documentFileText(beside, doc);
-    ASSERT_NE(doc.incomes[0].written.text.find("\"Acme\""), std::string::npos);
+    ASSERT_NE(doc.incomes[0].written.text().find("\"Acme\""), std::string::npos);
 
     // Marked, the kept text shows which records are written from it.
     const std::string mark = R"({"kept": true})";
-    doc.incomes[0].written.text = mark;
-    doc.incomes[1].written.text = mark;
+    for (Income& in : doc.incomes) in.written = WrittenText(in.written.values(), mark);
     doc.incomes[1].name = "Beta Co";
     const std::string second = documentFileText(beside, doc);
     EXPECT_NE(second.find("      " + mark + ",\n"), std::string::npos) << second;

@@ -27,7 +27,10 @@ what it read with the file's two-space indent) against the document load
 (text to document) and the document's text, on bench_document's generated
 file of about 16 MB; and the durable save (text, then temporary file, fsync,
 rename, fsync of the folder) against the floor of durably writing the same
-bytes, both measured in the same process, alternating.
+bytes, both measured in the same process, alternating. The document's text is
+the first one after the load (every record written afresh); the durable save
+comes after it, as every save after the first does, and so does the save
+after an edit (one income and one payment changed).
 """
 
 import argparse
@@ -246,6 +249,10 @@ def document_command(args):
     print(f"  durable save {statistics.median(s['save_ms'] for s in after):.1f} ms, floor "
           f"{statistics.median(s['floor_ms'] for s in after):.1f} ms: save / floor "
           f"{statistics.median(ratios):.2f}x (median of the per-run ratios)")
+    edits = [s["edit_save_ms"] / s["floor_ms"] for s in after if s.get("edit_save_ms") and s["floor_ms"] > 0]
+    if edits:
+        print(f"  durable save after an edit {statistics.median(s['edit_save_ms'] for s in after):.1f} ms: "
+              f"/ floor {statistics.median(edits):.2f}x (median of the per-run ratios)")
     if earlier:
         old = summarise("before", earlier, keys)
         line("document load before", old["load_ms"], py["load_ms"])

@@ -91,7 +91,8 @@ void DocumentText(benchmark::State& state) {
     state.counters["MB"] = static_cast<double>(size) / 1e6;
 }
 
-// The durable save: the text, then the durable replace of the file.
+// The durable save: the text, then the durable replace of the file (every
+// iteration after the first writes the records from the texts they kept).
 void DocumentSaveDurable(benchmark::State& state) {
     const DocumentFile& file = loadedFile();
     const std::string path = benchDirectory() + "/bench-document.json";
@@ -112,6 +113,20 @@ void DurableWriteFloor(benchmark::State& state) {
     ::unlink(path.c_str());
 }
 
+// A save after an action: one income renamed, then the durable save.
+void DocumentSaveAfterEdit(benchmark::State& state) {
+    DocumentFile file = readDocumentFile(storedText()).value();
+    (void)documentFileText(file.beside, file.doc);  // as after the save before
+    const std::string path = benchDirectory() + "/bench-document.json";
+    std::size_t next = 0;
+    for (auto _ : state) {
+        file.doc.incomes[next++ % file.doc.incomes.size()].name += "!";
+        const std::string out = documentFileText(file.beside, file.doc);
+        if (!replaceFileDurably(posixFileSystem(), path, out)) state.SkipWithError("write failed");
+    }
+    ::unlink(path.c_str());
+}
+
 // The reading alone: the text into a Json tree.
 void JsonRead(benchmark::State& state) {
     const std::string& text = storedText();
@@ -127,6 +142,7 @@ BENCHMARK(DocumentLoad)->Unit(benchmark::kMillisecond);
 BENCHMARK(JsonRead)->Unit(benchmark::kMillisecond);
 BENCHMARK(DocumentText)->Unit(benchmark::kMillisecond);
 BENCHMARK(DocumentSaveDurable)->Unit(benchmark::kMillisecond);
+BENCHMARK(DocumentSaveAfterEdit)->Unit(benchmark::kMillisecond);
 BENCHMARK(DurableWriteFloor)->Unit(benchmark::kMillisecond);
 
 double msSince(std::chrono::steady_clock::time_point start) {
@@ -134,7 +150,10 @@ double msSince(std::chrono::steady_clock::time_point start) {
 }
 
 // One JSON line per run: load, text, save (text + durable write) and the
-// durable floor of the same bytes, the last two alternating.
+// durable floor of the same bytes, the last two alternating, then a save
+// after an edit. The text is the first one after the load, which writes every
+// record afresh and keeps its text; the saves after it write the records no
+// edit changed from the texts they kept.
 int timeFile(const std::string& path, int runs, const std::string& dir) {
     std::ifstream in(path, std::ios::binary);
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -168,9 +187,19 @@ int timeFile(const std::string& path, int runs, const std::string& dir) {
                 floorMs = msSince(start);
             }
         }
+        // A save after an action: one income and one payment changed.
+        DataDocument& doc = file.value().doc;
+        doc.incomes[doc.incomes.size() / 2].name += " (renamed)";
+        doc.payments[doc.payments.size() / 3].note += " (edited)";
+        start = std::chrono::steady_clock::now();
+        {
+            const std::string bytes = documentFileText(file.value().beside, doc);
+            if (!replaceFileDurably(posixFileSystem(), target, bytes)) return 1;
+        }
+        const double editSaveMs = msSince(start);
         std::printf("{\"run\": %d, \"load_ms\": %.3f, \"text_ms\": %.3f, \"save_ms\": %.3f, "
-                    "\"floor_ms\": %.3f, \"bytes\": %zu}\n",
-                    run, loadMs, textMs, saveMs, floorMs, text.size());
+                    "\"floor_ms\": %.3f, \"edit_save_ms\": %.3f, \"bytes\": %zu}\n",
+                    run, loadMs, textMs, saveMs, floorMs, editSaveMs, text.size());
         std::fflush(stdout);
     }
     ::unlink(target.c_str());

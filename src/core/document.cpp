@@ -7,9 +7,11 @@
 #include <charconv>
 #include <climits>
 #include <cmath>
+#include <memory>
 #include <random>
 #include <span>
 #include <cstddef>
+#include <cstring>
 #include <stdexcept>
 #include <string_view>
 #include <type_traits>
@@ -201,6 +203,8 @@ FieldOut typedField(std::string_view key, bool value) {
     return f;
 }
 
+bool sameRates(const Json& stored, const std::optional<std::vector<RateChange>>& rates);
+
 class RecordFields {
 public:
     RecordFields(std::vector<FieldOut>& fields, const Json& stored, const Json& extra,
@@ -262,6 +266,21 @@ public:
     }
 
     void set(FieldOut field) { place(find(field.key), field); }
+
+    // The rate history is written in a form of its own; stored entries that
+    // are not rates stay in the list.
+    void rates(std::string_view key, const std::optional<std::vector<RateChange>>& rates) {
+        const Json* before = stored(key);
+        if (before && sameRates(*before, rates)) return;
+        if (!rates) {
+            erase(key);
+            return;
+        }
+        FieldOut f{key, FieldOut::Kind::Rates};
+        f.rates = &*rates;
+        f.stored = before;
+        set(f);
+    }
 
     void erase(std::string_view key) {
         const std::size_t i = find(key);
@@ -613,13 +632,15 @@ std::span<const std::string_view> knownKeys(const Goal&) { return kGoalKeys; }
 std::span<const std::string_view> knownKeys(const HistoryEntry&) { return kHistoryKeys; }
 std::span<const std::string_view> knownKeys(const Settings&) { return kSettingsKeys; }
 
-void describe(RecordFields& w, const RateChange& rate) {
+template <class Fields>
+void describe(Fields& w, const RateChange& rate) {
     w.text("from", rate.from, kRateDefaults.from);
     w.field("amount", rate.amount, kRateDefaults.amount, readNumber);
     w.text("cadence", rate.cadence, kRateDefaults.cadence);
 }
 
-void describe(RecordFields& w, const Income& income) {
+template <class Fields>
+void describe(Fields& w, const Income& income) {
     const Income& d = kIncomeDefaults;
     w.text("id", income.id, d.id);
     w.text("name", income.name, d.name);
@@ -630,21 +651,7 @@ void describe(RecordFields& w, const Income& income) {
     w.optText("since", income.since);
     w.optText("until", income.until);
     w.optional("payday", income.payday, readOptInt);
-    {
-        // The rates are written in a form of their own; stored entries that
-        // are not rates stay in the list.
-        const Json* stored = w.stored("rates");
-        if (!(stored && sameRates(*stored, income.rates))) {
-            if (!income.rates) {
-                w.erase("rates");
-            } else {
-                FieldOut rates{"rates", FieldOut::Kind::Rates};
-                rates.rates = &*income.rates;
-                rates.stored = stored;
-                w.set(rates);
-            }
-        }
-    }
+    w.rates("rates", income.rates);
     w.text("createdAt", income.createdAt, d.createdAt);
     w.optText("source", income.source);
     w.optText("stripeId", income.stripeId);
@@ -652,7 +659,8 @@ void describe(RecordFields& w, const Income& income) {
     w.optional("nameEdited", income.nameEdited, readOptBool);
 }
 
-void describe(RecordFields& w, const Payment& payment) {
+template <class Fields>
+void describe(Fields& w, const Payment& payment) {
     const Payment& d = kPaymentDefaults;
     w.text("id", payment.id, d.id);
     w.optText("incomeId", payment.incomeId, /*nullWhenNone=*/true);
@@ -664,7 +672,8 @@ void describe(RecordFields& w, const Payment& payment) {
     w.optText("stripeId", payment.stripeId);
 }
 
-void describe(RecordFields& w, const Goal& goal) {
+template <class Fields>
+void describe(Fields& w, const Goal& goal) {
     const Goal& d = kGoalDefaults;
     w.text("id", goal.id, d.id);
     w.text("name", goal.name, d.name);
@@ -676,14 +685,16 @@ void describe(RecordFields& w, const Goal& goal) {
     w.optText("achievedAt", goal.achievedAt);
 }
 
-void describe(RecordFields& w, const HistoryEntry& entry) {
+template <class Fields>
+void describe(Fields& w, const HistoryEntry& entry) {
     const HistoryEntry& d = kHistoryDefaults;
     w.text("at", entry.at, d.at);
     w.field("mrr", entry.mrr, d.mrr, readNumber);
     w.text("note", entry.note, d.note);
 }
 
-void describe(RecordFields& w, const Settings& s) {
+template <class Fields>
+void describe(Fields& w, const Settings& s) {
     const Settings& d = kSettingsDefaults;
     w.text("menubarDisplay", s.menubarDisplay, d.menubarDisplay);
     w.text("currency", s.currency, d.currency);
@@ -703,9 +714,118 @@ void describe(RecordFields& w, const Settings& s) {
 
 template <class Record>
 void collect(std::vector<FieldOut>& fields, const Record& record) {
-    RecordFields w(fields, record.stored, record.extra, knownKeys(record));
+    RecordFields w(fields, *record.stored, record.extra, knownKeys(record));
     describe(w, record);
     w.finish();
+}
+
+// ---- the values a record's text is made from
+
+// Flattens what a record is written from into bytes: the layout, the stored
+// object's number, the unknown keys, then every field describe() names, in
+// its order (rates with their own stored objects and unknown keys). Two
+// records of a type with the same bytes are written as the same text. Every
+// field a record writes is named by describe(), so none can be left out here.
+//
+// Either appends the bytes to a string or compares them with earlier ones as
+// it goes, which is how a record is found unchanged without copying it.
+class Flattened {
+public:
+    // Appends to `*out`.
+    explicit Flattened(std::string* out) : out_(out) {}
+    // Compares with `before`.
+    explicit Flattened(std::string_view before) : before_(before) {}
+
+    // Whether the bytes compared so far are `before`, all of it.
+    bool same() const { return same_ && before_.empty(); }
+
+    void record(const StoredObject& stored, const Json& extra) {
+        raw(stored.number());
+        if (extra.is_object() && extra.empty()) {
+            raw('\0');
+        } else {
+            raw('\1');
+            text(extra.dump(-1, ' ', false, Json::error_handler_t::replace));
+        }
+    }
+
+    void text(std::string_view, const std::string& value, const std::string&) { text(value); }
+    void optText(std::string_view, const std::optional<std::string>& value, bool = false) {
+        raw(value.has_value());
+        if (value) text(*value);
+    }
+    template <class T, class Read>
+    void field(std::string_view, const T& value, const T&, Read) {
+        raw(value);
+    }
+    template <class T, class Read>
+    void optional(std::string_view, const std::optional<T>& value, Read) {
+        raw(value.has_value());
+        if (value) raw(*value);
+    }
+    void rates(std::string_view, const std::optional<std::vector<RateChange>>& rates);
+
+    template <class T>
+    void raw(const T& value) {
+        static_assert(std::is_trivially_copyable_v<T>);
+        if (out_) {
+            out_->append(reinterpret_cast<const char*>(&value), sizeof value);
+        } else if (same_) {
+            same_ = sizeof value <= before_.size() && std::memcmp(before_.data(), &value, sizeof value) == 0;
+            if (same_) before_.remove_prefix(sizeof value);
+        }
+    }
+
+private:
+    void text(std::string_view value) {
+        raw(value.size());
+        bytes(value.data(), value.size());
+    }
+
+    void bytes(const char* data, std::size_t size) {
+        if (out_) {
+            out_->append(data, size);
+        } else if (same_) {
+            same_ = size <= before_.size() && equal(before_.data(), data, size);
+            if (same_) before_.remove_prefix(size);
+        }
+    }
+
+    // The fields are short: compared here rather than through a call.
+    static bool equal(const char* a, const char* b, std::size_t size) {
+        for (; size >= 8; size -= 8, a += 8, b += 8) {
+            std::uint64_t x, y;
+            std::memcpy(&x, a, 8);
+            std::memcpy(&y, b, 8);
+            if (x != y) return false;
+        }
+        for (; size > 0; --size)
+            if (*a++ != *b++) return false;
+        return true;
+    }
+
+    std::string* out_ = nullptr;
+    std::string_view before_;
+    bool same_ = true;
+};
+
+void Flattened::rates(std::string_view, const std::optional<std::vector<RateChange>>& rates) {
+    raw(rates.has_value());
+    if (!rates) return;
+    raw(rates->size());
+    for (const RateChange& rate : *rates) {
+        record(rate.stored, rate.extra);
+        describe(*this, rate);
+    }
+}
+
+// The values of `record` written in the layout `indent`, `depth`.
+template <class Record>
+void flatten(Flattened& values, const Record& record, int indent, int depth) {
+    values.raw(indent);
+    values.raw(depth);
+    values.record(record.stored, record.extra);
+    describe(values, record);
 }
 
 // ---- as a Json tree
@@ -749,15 +869,54 @@ Json recordJson(const Record& record) {
 struct Scratch {
     std::vector<FieldOut> record;
     std::vector<FieldOut> rate;
+    // The values and texts of the records written afresh by this save,
+    // which keep them: in chunks that grow from one to the next, so that
+    // what is kept is copied once.
+    std::shared_ptr<std::string> kept;
+    std::size_t nextChunk = std::size_t{64} << 10;
+
+    std::string& keptChunk() {
+        constexpr std::size_t kRecordRoom = std::size_t{2} << 10;
+        constexpr std::size_t kLargestChunk = std::size_t{4} << 20;
+        if (!kept || kept->capacity() - kept->size() < kRecordRoom) {
+            kept = std::make_shared<std::string>();
+            kept->reserve(nextChunk);
+            nextChunk = std::min(nextChunk * 2, kLargestChunk);
+        }
+        return *kept;
+    }
 };
 
 void writeFields(JsonTextWriter& w, const std::vector<FieldOut>& fields, Scratch& scratch);
 
+// A record with a written text is written as that text while its values are
+// the ones the text was made from, else afresh (and the text kept for next time).
 template <class Record>
 void writeRecord(JsonTextWriter& w, const Record& record, Scratch& scratch) {
-    std::vector<FieldOut>& fields = std::is_same_v<Record, RateChange> ? scratch.rate : scratch.record;
-    collect(fields, record);
-    writeFields(w, fields, scratch);
+    if constexpr (requires { record.written; }) {
+        WrittenText& written = record.written;
+        Flattened now{written.values()};
+        flatten(now, record, w.indent(), w.depth());
+        if (now.same()) {
+            w.raw(written.text());
+            return;
+        }
+        std::string& kept = scratch.keptChunk();
+        const std::size_t at = kept.size();
+        Flattened values(&kept);
+        flatten(values, record, w.indent(), w.depth());
+        const std::size_t valuesSize = kept.size() - at;
+        const std::size_t from = w.size();
+        collect(scratch.record, record);
+        writeFields(w, scratch.record, scratch);
+        std::string_view text = w.since(from);
+        text.remove_prefix(text.find('{'));  // after the separator before it
+        kept.append(text);
+        written = WrittenText(scratch.kept, at, valuesSize, text.size());
+    } else {
+        collect(scratch.rate, record);
+        writeFields(w, scratch.rate, scratch);
+    }
 }
 
 void writeRecord(JsonTextWriter& w, const std::string& id, Scratch&) { w.text(id); }
@@ -871,8 +1030,28 @@ Json toJson(const DataDocument& doc) {
     return out;
 }
 
+namespace {
+
+// About how long the text of `doc` is: what its records were last written
+// as, with the line breaks and indentation around them.
+std::size_t textSizeHint(const DataDocument& doc, int indent) {
+    std::size_t size = 4096 + doc.settings.written.text().size();
+    const std::size_t around = 4 + static_cast<std::size_t>(std::max(indent, 0)) * 4;
+    const auto add = [&](const auto& list) {
+        for (const auto& record : list) size += record.written.text().size() + around;
+    };
+    add(doc.incomes);
+    add(doc.payments);
+    add(doc.goals);
+    add(doc.history);
+    return size;
+}
+
+}  // namespace
+
 void writeDocument(JsonTextWriter& w, const DataDocument& doc) {
     Scratch scratch;
+    w.reserve(textSizeHint(doc, w.indent()));
     w.beginObject();
     w.key("version");
     w.value(doc.version);
@@ -900,6 +1079,10 @@ void writeDocument(JsonTextWriter& w, const DataDocument& doc) {
         }
     }
     w.endObject();
+    // The texts kept by this save stay as long as their records do: without
+    // the room left in the last chunk.
+    if (std::string* kept = scratch.kept.get(); kept && kept->capacity() - kept->size() > kept->size() / 4 + 4096)
+        kept->shrink_to_fit();
 }
 
 // ---- ids and lookups ---------------------------------------------------

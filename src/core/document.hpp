@@ -10,7 +10,9 @@
 // typed view does not know are kept in `extra`, so a document written by a
 // newer or older version survives a load and a save unchanged. Optional fields
 // that hold no value are left out of new records; `primaryGoalId` and a
-// payment's `incomeId` are the only fields written as null.
+// payment's `incomeId` are the only fields written as null. A record also
+// keeps the text it was last written as (`written`), reused by the next save
+// while its values are still the ones that text was made from.
 #pragma once
 
 #include <optional>
@@ -18,6 +20,8 @@
 #include <vector>
 
 #include "core/json.hpp"
+#include "core/stored_object.hpp"
+#include "core/written_text.hpp"
 
 namespace brightfold {
 
@@ -29,7 +33,7 @@ struct RateChange {
     double amount = 0;
     std::string cadence;
     Json extra = Json::object();
-    Json stored = Json::object();  // the object as read; empty for a new entry
+    StoredObject stored{};  // the object as read; empty for a new entry
     bool operator==(const RateChange&) const = default;
 };
 
@@ -50,7 +54,8 @@ struct Income {
     std::optional<std::string> stripeCustomerId;
     std::optional<bool> nameEdited;
     Json extra = Json::object();
-    Json stored = Json::object();
+    StoredObject stored{};
+    mutable WrittenText written{};  // see written_text.hpp
 };
 
 struct Payment {
@@ -63,7 +68,8 @@ struct Payment {
     std::optional<std::string> source;
     std::optional<std::string> stripeId;
     Json extra = Json::object();
-    Json stored = Json::object();
+    StoredObject stored{};
+    mutable WrittenText written{};  // see written_text.hpp
 };
 
 struct Goal {
@@ -76,7 +82,8 @@ struct Goal {
     std::string createdAt;
     std::optional<std::string> achievedAt;
     Json extra = Json::object();
-    Json stored = Json::object();
+    StoredObject stored{};
+    mutable WrittenText written{};  // see written_text.hpp
 };
 
 struct HistoryEntry {
@@ -84,7 +91,8 @@ struct HistoryEntry {
     double mrr = 0;
     std::string note;
     Json extra = Json::object();
-    Json stored = Json::object();
+    StoredObject stored{};
+    mutable WrittenText written{};  // see written_text.hpp
 };
 
 struct Settings {
@@ -103,7 +111,8 @@ struct Settings {
     std::optional<std::string> stripeLastSyncError;
     std::optional<std::string> lastRecapMonth;
     Json extra = Json::object();
-    Json stored = Json::object();
+    StoredObject stored{};
+    mutable WrittenText written{};  // see written_text.hpp
 };
 
 struct DataDocument {

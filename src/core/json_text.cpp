@@ -150,6 +150,11 @@ void JsonTextWriter::null() {
     out_ += "null";
 }
 
+void JsonTextWriter::raw(std::string_view text) {
+    element();
+    out_ += text;
+}
+
 void JsonTextWriter::value(const Json& value) {
     switch (value.type()) {
         case Json::value_t::object:

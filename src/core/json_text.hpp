@@ -38,6 +38,18 @@ public:
     void null();
     // Any Json value, as Json::dump writes it.
     void value(const Json& value);
+    // A value already written as text in this writer's layout, at the depth
+    // it is written at now.
+    void raw(std::string_view text);
+
+    // The layout: the indent (< 0: compact) and how deep the next value sits.
+    int indent() const { return indent_; }
+    int depth() const { return depth_; }
+    // Room for `more` bytes after what is written.
+    void reserve(std::size_t more) { out_.reserve(out_.size() + more); }
+    // How much has been written, and what was written since then.
+    std::size_t size() const { return out_.size(); }
+    std::string_view since(std::size_t at) const { return std::string_view(out_).substr(at); }
 
 private:
     struct Scalar;

@@ -21,7 +21,15 @@ bool isKnownCadence(std::string_view cadence);
 
 // Periods per month: daily 365/12, weekly 52/12, monthly 1, quarterly 1/3,
 // yearly 1/12. An unknown cadence gives 0.
-double cadenceFactor(std::string_view cadence);
+inline double cadenceFactor(std::string_view cadence) {
+    // Computed as the fractions, never rounded.
+    if (cadence == "monthly") return 1.0;
+    if (cadence == "yearly") return 1.0 / 12.0;
+    if (cadence == "weekly") return 52.0 / 12.0;
+    if (cadence == "quarterly") return 1.0 / 3.0;
+    if (cadence == "daily") return 365.0 / 12.0;
+    return 0.0;
+}
 
 // "per day", "per week", "per month", "per quarter", "per year". An unknown
 // cadence gives "per " followed by the cadence text ("per" alone when empty).

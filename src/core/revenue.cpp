@@ -23,23 +23,35 @@ std::optional<TimeMs> readField(const DateReader& dates, const std::optional<std
     return dates.read(*field);
 }
 
+// The same as a time, NaN when unset, empty or unreadable.
+TimeMs fieldTime(const DateReader& dates, const std::optional<std::string>& field) {
+    return field && !field->empty() ? dates.time(*field) : NAN;
+}
+
+// The income's start as a time, NaN when it has none.
+TimeMs startTime(const DateReader& dates, const Income& income) {
+    const TimeMs since = fieldTime(dates, income.since);
+    return std::isnan(since) ? dates.time(income.createdAt) : since;
+}
+
 std::optional<TimeMs> readStart(const DateReader& dates, const Income& income) {
-    if (auto since = readField(dates, income.since)) return since;
-    return dates.read(income.createdAt);
+    const TimeMs start = startTime(dates, income);
+    if (std::isnan(start)) return std::nullopt;
+    return start;
 }
 
 // Calls emit(from, to, mrr) for every rate period of the income, in order,
 // without building a list: the timeline reads every income on every call.
 template <class Emit>
 void forEachRatePeriod(const DateReader& dates, const Income& income, Emit&& emit) {
-    const auto start = readStart(dates, income);
-    if (!start) return;  // no readable start: the income has no life span
-    const auto until = readField(dates, income.until);
-    const TimeMs end = until ? *until : kInfinity;
-    if (end <= *start) return;
+    const TimeMs start = startTime(dates, income);
+    if (std::isnan(start)) return;  // no readable start: the income has no life span
+    const TimeMs until = fieldTime(dates, income.until);
+    const TimeMs end = std::isnan(until) ? kInfinity : until;
+    if (end <= start) return;
 
     if (!income.rates || income.rates->empty()) {
-        emit(*start, end, income.amount * cadenceFactor(income.cadence));
+        emit(start, end, income.amount * cadenceFactor(income.cadence));
         return;
     }
     // The rate changes by their day text (stable: equal days keep their order).
@@ -65,23 +77,23 @@ void forEachRatePeriod(const DateReader& dates, const Income& income, Emit&& emi
     // Each entry's rate holds from its day (the first from the start) until
     // the next readable day; a later entry whose day cannot be read marks no
     // change.
-    TimeMs from = *start;
+    TimeMs from = start;
     double mrr = sorted[0]->amount * cadenceFactor(sorted[0]->cadence);
     bool first = true;
     const auto close = [&](TimeMs nextFrom) {
-        const TimeMs begin = first ? *start : std::max(*start, from);
+        const TimeMs begin = first ? start : std::max(start, from);
         const TimeMs finish = std::min(end, nextFrom);
         if (finish > begin) emit(begin, finish, mrr);
     };
     for (std::size_t k = 1; k < rates.size(); ++k) {
-        const auto next = dates.read(sorted[k]->from);
-        if (!next) continue;
-        close(*next);
+        const TimeMs next = dates.time(sorted[k]->from);
+        if (std::isnan(next)) continue;
+        close(next);
         first = false;
-        from = *next;
+        from = next;
         mrr = sorted[k]->amount * cadenceFactor(sorted[k]->cadence);
     }
-    const TimeMs begin = first ? *start : std::max(*start, from);
+    const TimeMs begin = first ? start : std::max(start, from);
     if (end > begin) emit(begin, end, mrr);
 }
 
@@ -226,39 +238,80 @@ std::uint64_t timeKey(TimeMs t) {
     return bits & (std::uint64_t{1} << 63) ? ~bits : bits | (std::uint64_t{1} << 63);
 }
 
-// Orders the events by time, equal times keeping their order: a least
-// significant digit radix sort, one byte per pass, skipping the bytes that
-// every time shares (most of them: the times are days of a few decades).
-void sortByTime(std::vector<MrrEvent>& events) {
-    const std::size_t n = events.size();
-    if (n < 64) {
-        std::stable_sort(events.begin(), events.end(),
-                         [](const MrrEvent& a, const MrrEvent& b) { return a.t < b.t; });
-        return;
+bool earlierKey(const MrrEvent& a, const MrrEvent& b) { return timeKey(a.t) < timeKey(b.t); }
+
+// Stable insertion sort, giving up once it has moved more than `budget`
+// events: returns whether the events are sorted (else they are left partly
+// sorted, equal times still in their order). Linear on events that are in
+// order but for short local jumbles, however many.
+bool insertionSort(MrrEvent* first, MrrEvent* last, std::size_t budget) {
+    for (MrrEvent* i = first + (first != last); i < last; ++i) {
+        if (!(i->t < (i - 1)->t)) continue;
+        const MrrEvent e = *i;
+        MrrEvent* j = i;
+        for (; j != first && e.t < (j - 1)->t; --j) *j = *(j - 1);
+        *j = e;
+        const auto moved = static_cast<std::size_t>(i - j);
+        if (moved > budget) return false;
+        budget -= moved;
     }
-    std::array<std::array<std::uint32_t, 256>, 8> counts{};
-    for (const MrrEvent& e : events) {
-        const std::uint64_t key = timeKey(e.t);
-        for (std::size_t b = 0; b < 8; ++b) ++counts[b][(key >> (8 * b)) & 0xFF];
-    }
-    const std::uint64_t firstKey = timeKey(events.front().t);
-    std::vector<MrrEvent> other(n);
-    for (std::size_t b = 0; b < 8; ++b) {
-        std::array<std::uint32_t, 256>& count = counts[b];
-        const std::size_t shift = 8 * b;
-        if (count[(firstKey >> shift) & 0xFF] == n) continue;  // one value: order unchanged
-        std::uint32_t offset = 0;
-        for (std::uint32_t& c : count) {
-            const std::uint32_t here = c;
-            c = offset;
-            offset += here;
-        }
-        for (const MrrEvent& e : events) other[count[(timeKey(e.t) >> shift) & 0xFF]++] = e;
-        events.swap(other);
-    }
+    return true;
 }
 
 }  // namespace
+
+// Orders the events by time, equal times keeping their order. The times are
+// spread over a known range, so a stable pass deals them into about one
+// bucket per event by their place in that range (a later bucket never holds
+// an earlier time), which leaves only short local jumbles for an insertion
+// sort to finish. Times crowded into few buckets make the insertion sort give
+// up early and a merge sort finish instead: O(n log n) at worst, near O(n) as
+// a rule.
+void sortByTime(std::vector<MrrEvent>& events) {
+    const std::size_t n = events.size();
+    const std::size_t budget = 4 * n + 16;
+    if (n <= 16) {
+        if (!insertionSort(events.data(), events.data() + n, budget)) {
+            std::stable_sort(events.begin(), events.end(), earlierKey);
+        }
+        return;
+    }
+    TimeMs lo = events[0].t, hi = events[0].t;
+    bool ordered = true, finite = std::isfinite(lo);
+    for (std::size_t i = 1; i < n; ++i) {
+        const TimeMs t = events[i].t;
+        ordered = ordered && !(t < events[i - 1].t);
+        finite = finite && std::isfinite(t);
+        lo = std::min(lo, t);
+        hi = std::max(hi, t);
+    }
+    const double span = hi - lo;
+    if (!finite || !(span < kInfinity) || n > std::numeric_limits<std::uint32_t>::max()) {
+        // Not a finite range (never so for times read from dates).
+        std::stable_sort(events.begin(), events.end(), earlierKey);
+        return;
+    }
+    if (ordered) return;
+    // (t - lo) * scale does not decrease as t grows, so neither does the bucket.
+    const std::size_t buckets = n;
+    const double scale = static_cast<double>(buckets - 1) / span;
+    std::vector<std::uint32_t> bucket(n);
+    // starts[b + 1] counts bucket b, then (summed) starts[b] is where bucket b
+    // begins and, once dealt, where bucket b - 1 ends.
+    std::vector<std::uint32_t> starts(buckets + 1, 0);
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto b = std::min(static_cast<std::size_t>((events[i].t - lo) * scale), buckets - 1);
+        bucket[i] = static_cast<std::uint32_t>(b);
+        ++starts[b + 1];
+    }
+    for (std::size_t b = 1; b <= buckets; ++b) starts[b] += starts[b - 1];
+    std::vector<MrrEvent> dealt(n);
+    for (std::size_t i = 0; i < n; ++i) dealt[starts[bucket[i]]++] = events[i];
+    if (!insertionSort(dealt.data(), dealt.data() + n, budget)) {
+        std::stable_sort(dealt.begin(), dealt.end(), earlierKey);
+    }
+    events.swap(dealt);
+}
 
 std::vector<MrrEvent> mrrEvents(const std::vector<Income>& incomes) {
     std::size_t capacity = 0;
@@ -284,6 +337,7 @@ std::vector<MrrEvent> mrrEvents(const std::vector<Income>& incomes) {
 std::vector<MrrPoint> mrrTimeline(const std::vector<Income>& incomes) {
     const std::vector<detail::MrrEvent> events = detail::mrrEvents(incomes);
     std::vector<MrrPoint> points;
+    points.reserve(events.size());
     double sum = 0;
     for (const detail::MrrEvent& e : events) {
         sum += e.change;

@@ -22,4 +22,8 @@ std::optional<TimeMs> incomeStart(const Income& income, const DateReader& dates)
 // active income, stably sorted by time (ties keep collection order).
 std::vector<MrrEvent> mrrEvents(const std::vector<Income>& incomes);
 
+// Orders events by time (-0 as +0, NaN apart from numbers); equal times keep
+// their order.
+void sortByTime(std::vector<MrrEvent>& events);
+
 }  // namespace brightfold::detail

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 
 #include "core/date_reader.hpp"
@@ -40,6 +41,25 @@ std::optional<TimeMs> readStart(const DateReader& dates, const Income& income) {
     return start;
 }
 
+// a < b for texts, byte by byte as unsigned values (as std::string compares),
+// with the common case of two day texts done in two steps.
+bool textBefore(const std::string& a, const std::string& b) {
+    if (a.size() != 10 || b.size() != 10) return a < b;
+    std::uint64_t a8 = 0, b8 = 0;
+    std::uint16_t a2 = 0, b2 = 0;
+    std::memcpy(&a8, a.data(), 8);
+    std::memcpy(&b8, b.data(), 8);
+    std::memcpy(&a2, a.data() + 8, 2);
+    std::memcpy(&b2, b.data() + 8, 2);
+    if constexpr (std::endian::native == std::endian::little) {
+        a8 = __builtin_bswap64(a8);
+        b8 = __builtin_bswap64(b8);
+        a2 = __builtin_bswap16(a2);
+        b2 = __builtin_bswap16(b2);
+    }
+    return a8 != b8 ? a8 < b8 : a2 < b2;
+}
+
 // Calls emit(from, to, mrr) for every rate period of the income, in order,
 // without building a list: the timeline reads every income on every call.
 template <class Emit>
@@ -58,7 +78,7 @@ void forEachRatePeriod(const DateReader& dates, const Income& income, Emit&& emi
     // A history is short, so an insertion sort on the stack does.
     const std::vector<RateChange>& rates = *income.rates;
     constexpr std::size_t kOnStack = 16;
-    std::array<const RateChange*, kOnStack> stack{};
+    std::array<const RateChange*, kOnStack> stack;  // filled below
     std::vector<const RateChange*> heap;
     const RateChange** sorted = stack.data();
     if (rates.size() > kOnStack) {
@@ -67,7 +87,7 @@ void forEachRatePeriod(const DateReader& dates, const Income& income, Emit&& emi
     }
     for (std::size_t k = 0; k < rates.size(); ++k) {
         std::size_t j = k;
-        while (j > 0 && rates[k].from < sorted[j - 1]->from) {
+        while (j > 0 && textBefore(rates[k].from, sorted[j - 1]->from)) {
             sorted[j] = sorted[j - 1];
             --j;
         }
@@ -258,6 +278,28 @@ bool insertionSort(MrrEvent* first, MrrEvent* last, std::size_t budget) {
     return true;
 }
 
+struct Scan {
+    TimeMs lo, hi;
+    bool ordered, finite;
+};
+
+// The range of the times, whether they are in order already and whether
+// every one is finite. Not inlined into its caller, where the compiler would
+// keep the bounds in memory.
+[[gnu::noinline]] Scan scan(const std::vector<MrrEvent>& events) {
+    Scan s{events[0].t, events[0].t, true, std::isfinite(events[0].t)};
+    TimeMs previous = s.lo;
+    for (std::size_t i = 1; i < events.size(); ++i) {
+        const TimeMs t = events[i].t;
+        s.ordered &= !(t < previous);
+        s.finite &= std::isfinite(t);
+        s.lo = t < s.lo ? t : s.lo;
+        s.hi = t > s.hi ? t : s.hi;
+        previous = t;
+    }
+    return s;
+}
+
 }  // namespace
 
 // Orders the events by time, equal times keeping their order. The times are
@@ -276,15 +318,7 @@ void sortByTime(std::vector<MrrEvent>& events) {
         }
         return;
     }
-    TimeMs lo = events[0].t, hi = events[0].t;
-    bool ordered = true, finite = std::isfinite(lo);
-    for (std::size_t i = 1; i < n; ++i) {
-        const TimeMs t = events[i].t;
-        ordered = ordered && !(t < events[i - 1].t);
-        finite = finite && std::isfinite(t);
-        lo = std::min(lo, t);
-        hi = std::max(hi, t);
-    }
+    const auto [lo, hi, ordered, finite] = scan(events);
     const double span = hi - lo;
     if (!finite || !(span < kInfinity) || n > std::numeric_limits<std::uint32_t>::max()) {
         // Not a finite range (never so for times read from dates).
@@ -336,17 +370,22 @@ std::vector<MrrEvent> mrrEvents(const std::vector<Income>& incomes) {
 
 std::vector<MrrPoint> mrrTimeline(const std::vector<Income>& incomes) {
     const std::vector<detail::MrrEvent> events = detail::mrrEvents(incomes);
-    std::vector<MrrPoint> points;
-    points.reserve(events.size());
+    // One point per time: an event at the time of the point before updates
+    // that point instead of adding one. Written without branches on the data
+    // (equal times come at random) and without calls (the sum stays in a register).
+    std::vector<MrrPoint> points(events.size());
+    MrrPoint* out = points.data();
+    std::size_t count = 0;
     double sum = 0;
     for (const detail::MrrEvent& e : events) {
         sum += e.change;
-        if (!points.empty() && points.back().t == e.t) {
-            points.back().mrr = sum;
-        } else {
-            points.push_back({e.t, sum});
-        }
+        const bool same = count > 0 && out[count - 1].t == e.t;
+        const std::size_t at = count - (same ? 1 : 0);
+        out[at].t = same ? out[at].t : e.t;
+        out[at].mrr = sum;
+        count = at + 1;
     }
+    points.resize(count);
     // Clear floating-point residue left once every income has ended.
     for (MrrPoint& p : points) {
         if (std::fabs(p.mrr) < 0.005) p.mrr = 0;

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <optional>
 #include <string_view>
 
@@ -17,14 +18,23 @@ namespace brightfold {
 namespace detail {
 
 // The local midnights of the days of 1800 to 2399 already converted, one
-// table per year (12 months of 31 slots; a slot not yet converted holds
-// infinity) and null for a year with none yet. Kept per thread by the date
-// conversions; a table once made stays at its address.
+// table per year (12 months of 31 slots), kept per thread by the date
+// conversions. A slot not yet converted holds +infinity (a midnight that
+// cannot be converted holds NaN); a year with no day converted yet points at
+// `none`, where every slot is unknown. A table once made stays at its address.
 struct MidnightTables {
     static constexpr int kFirstYear = 1800;
     static constexpr int kYears = 600;
+    static constexpr TimeMs kUnknown = std::numeric_limits<TimeMs>::infinity();
     using Year = std::array<TimeMs, 12 * 31>;
-    std::array<Year*, kYears> years{};
+    static constexpr Year none = [] {
+        Year year{};
+        year.fill(kUnknown);
+        return year;
+    }();
+    std::array<const Year*, kYears> years;
+
+    MidnightTables() { years.fill(&none); }
 };
 
 }  // namespace detail
@@ -47,15 +57,17 @@ public:
     // The same as a time, NaN when the text does not read (a date that reads
     // is never NaN).
     TimeMs time(std::string_view text) const {
-        if (const TimeMs* known = knownDay(text)) return *known;
-        return timeOfAny(text);
+        const TimeMs known = knownDay(text);
+        return known != detail::MidnightTables::kUnknown ? known : timeOfAny(text);
     }
 
 private:
-    // The converted midnight of a "YYYY-MM-DD" text already in the table.
-    // The text is checked and read eight characters at a time.
-    const TimeMs* knownDay(std::string_view text) const {
-        if (text.size() != 10) return nullptr;
+    // The table's entry for a "YYYY-MM-DD" text: the midnight, NaN when it
+    // cannot be converted, +infinity when not converted yet or not such a
+    // text. The text is checked and read eight characters at a time.
+    TimeMs knownDay(std::string_view text) const {
+        constexpr TimeMs kUnknown = detail::MidnightTables::kUnknown;
+        if (text.size() != 10) return kUnknown;
         std::uint64_t w = 0;  // "YYYY-MM-": character i in byte i
         std::uint16_t d = 0;  // "DD"
         std::memcpy(&w, text.data(), 8);
@@ -64,28 +76,25 @@ private:
             w = __builtin_bswap64(w);
             d = static_cast<std::uint16_t>(__builtin_bswap16(d));
         }
-        // A byte c is a digit when c & 0xF0 and (c + 6) & 0xF0 are both 0x30;
-        // a digit plus 6 does not carry into the next byte.
-        constexpr std::uint64_t kDigits = 0x00FFFF00FFFFFFFF, kHigh = kDigits & 0xF0F0F0F0F0F0F0F0;
-        constexpr std::uint64_t kZeros = kDigits & 0x3030303030303030, kSixes = kDigits & 0x0606060606060606;
-        const std::uint32_t day = d + 0x0606u;
-        const bool valid = ((w & ~kDigits) == 0x2D00002D00000000) & ((w & kHigh) == kZeros) &
-                           (((w + kSixes) & kHigh) == kZeros) & ((d & 0xF0F0u) == 0x3030u) &
-                           ((day & 0xF0F0u) == 0x3030u);
-        if (!valid) return nullptr;
-        // Digit values, then each byte plus ten times the one before it: byte 0
-        // holds the century, byte 2 the year in it, byte 5 the month.
-        const std::uint64_t v = (w & kDigits) - kZeros;
-        const std::uint64_t pairs = v * 10 + (v >> 8);
+        // Less '0' from the digits and '-' from the dashes, every byte of a
+        // plain day is below 10 and the dashes' are 0. A byte below its base
+        // borrows and shows its top bit; adding 0x76 (0x7F for a dash) to a
+        // byte shows the top bit from 10 (1) on, and a byte that carries
+        // shows its top bit already.
+        const std::uint64_t x = w - 0x2D30302D30303030;
+        const auto y = static_cast<std::uint16_t>(d - 0x3030);
+        const bool valid = (((x | (x + 0x7F76767F76767676)) & 0x8080808080808080) == 0) &
+                           (((y | (y + 0x7676)) & 0x8080) == 0);
+        if (!valid) return kUnknown;
+        // Each byte plus ten times the one before it: byte 0 holds the
+        // century, byte 2 the year in it, byte 5 the month.
+        const std::uint64_t pairs = x * 10 + (x >> 8);
         const auto year = static_cast<unsigned>((pairs & 0xFF) * 100 + ((pairs >> 16) & 0xFF)) -
                           static_cast<unsigned>(detail::MidnightTables::kFirstYear);
         const auto month = static_cast<unsigned>((pairs >> 40) & 0xFF) - 1;
-        const unsigned dayOfMonth = (d & 0xFu) * 10 + ((d >> 8) & 0xFu) - 1;
-        if ((year >= detail::MidnightTables::kYears) | (month >= 12) | (dayOfMonth >= 31)) return nullptr;
-        const detail::MidnightTables::Year* table = tables_->years[year];
-        if (table == nullptr) return nullptr;
-        const TimeMs& slot = (*table)[month * 31 + dayOfMonth];
-        return std::isfinite(slot) ? &slot : nullptr;
+        const unsigned day = (y & 0xFFu) * 10 + (y >> 8) - 1;
+        if ((year >= detail::MidnightTables::kYears) | (month >= 12) | (day >= 31)) return kUnknown;
+        return (*tables_->years[year])[month * 31 + day];
     }
 
     TimeMs timeOfAny(std::string_view text) const;

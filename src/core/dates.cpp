@@ -196,7 +196,7 @@ public:
         const char* tz = std::getenv("TZ");
         const bool set = tz != nullptr;
         if (set != zoneSet_ || (set && zone_ != tz)) {
-            for (const auto& table : owned_) table->fill(kUnknown);
+            for (const auto& table : owned_) table->fill(Tables::kUnknown);
             others_.clear();
             zoneSet_ = set;
             zone_ = set ? tz : "";
@@ -206,14 +206,16 @@ public:
     // Local midnight of an ordinary calendar day (month 1..12, day 1..31).
     TimeMs midnight(int year, int month, int day) {
         if (year >= Tables::kFirstYear && year < Tables::kFirstYear + Tables::kYears) {
-            Tables::Year*& table = tables_.years[static_cast<std::size_t>(year - Tables::kFirstYear)];
+            const auto index = static_cast<std::size_t>(year - Tables::kFirstYear);
+            Tables::Year*& table = writable_[index];
             if (table == nullptr) {
                 owned_.push_back(std::make_unique<Tables::Year>());
                 table = owned_.back().get();
-                table->fill(kUnknown);
+                table->fill(Tables::kUnknown);
+                tables_.years[index] = table;
             }
             TimeMs& slot = (*table)[static_cast<std::size_t>((month - 1) * 31 + day - 1)];
-            if (std::isinf(slot)) slot = localTime(year, month - 1, day, 0, 0, 0, 0);
+            if (slot == Tables::kUnknown) slot = localTime(year, month - 1, day, 0, 0, 0, 0);
             return slot;
         }
         const std::int64_t key = (static_cast<std::int64_t>(year) * 16 + month) * 32 + day;
@@ -229,10 +231,9 @@ public:
 private:
     using Tables = detail::MidnightTables;
     static constexpr std::size_t kMaxOthers = 1 << 16;
-    // A midnight is never infinite: it marks a day not yet converted.
-    static constexpr TimeMs kUnknown = std::numeric_limits<TimeMs>::infinity();
 
     Tables tables_;
+    std::array<Tables::Year*, Tables::kYears> writable_{};
     std::vector<std::unique_ptr<Tables::Year>> owned_;
     std::unordered_map<std::int64_t, TimeMs> others_;
     std::string zone_;

@@ -185,12 +185,9 @@ std::vector<YearTotal> yearlyTotals(const std::vector<Income>& incomes,
     std::vector<YearTotal> result;
     if (!usableTime(now)) return result;
 
-    const DateReader dates;
     double earliest = kInfinity;
-    for (const Income& income : incomes) {
-        if (!income.active) continue;
-        if (const auto start = detail::incomeStart(income, dates)) earliest = std::min(earliest, *start);
-    }
+    const detail::MrrEvents events = detail::mrrEvents(incomes, &earliest);
+    const DateReader dates;
     std::vector<std::optional<TimeMs>> paymentTimes;
     paymentTimes.reserve(payments.size());
     for (const Payment& p : payments) {
@@ -218,7 +215,6 @@ std::vector<YearTotal> yearlyTotals(const std::vector<Income>& incomes,
     // now, split at the year boundaries. This equals summing every income's
     // earnings per year, in O(n log n + years) instead of O(n * years).
     std::vector<double> recurring(years, 0.0);
-    const std::vector<detail::MrrEvent> events = detail::mrrEvents(incomes);
     double sum = 0;
     for (std::size_t i = 0; i < events.size();) {
         const TimeMs t = events[i].t;

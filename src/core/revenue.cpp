@@ -63,8 +63,7 @@ bool textBefore(const std::string& a, const std::string& b) {
 // Calls emit(from, to, mrr) for every rate period of the income, in order,
 // without building a list: the timeline reads every income on every call.
 template <class Emit>
-void forEachRatePeriod(const DateReader& dates, const Income& income, Emit&& emit) {
-    const TimeMs start = startTime(dates, income);
+void forEachRatePeriod(const DateReader& dates, const Income& income, TimeMs start, Emit&& emit) {
     if (std::isnan(start)) return;  // no readable start: the income has no life span
     const TimeMs until = fieldTime(dates, income.until);
     const TimeMs end = std::isnan(until) ? kInfinity : until;
@@ -121,10 +120,6 @@ void forEachRatePeriod(const DateReader& dates, const Income& income, Emit&& emi
 
 std::optional<TimeMs> incomeStart(const Income& income) { return readStart(DateReader(), income); }
 
-std::optional<TimeMs> detail::incomeStart(const Income& income, const DateReader& dates) {
-    return readStart(dates, income);
-}
-
 bool isEnded(const Income& income, TimeMs now) {
     const auto until = readField(DateReader(), income.until);
     return until && *until <= now;
@@ -172,7 +167,8 @@ double totalMrr(const std::vector<Income>& incomes, TimeMs now) {
 
 std::vector<RatePeriod> ratePeriods(const Income& income) {
     std::vector<RatePeriod> periods;
-    forEachRatePeriod(DateReader(), income, [&periods](TimeMs from, TimeMs to, double mrr) {
+    const DateReader dates;
+    forEachRatePeriod(dates, income, startTime(dates, income), [&periods](TimeMs from, TimeMs to, double mrr) {
         periods.push_back(RatePeriod{from, to, mrr});
     });
     return periods;
@@ -278,15 +274,16 @@ bool insertionSort(MrrEvent* first, MrrEvent* last, std::size_t budget) {
     return true;
 }
 
+// The range of the times, whether they are in order already and whether
+// every one is finite.
 struct Scan {
     TimeMs lo, hi;
     bool ordered, finite;
 };
 
-// The range of the times, whether they are in order already and whether
-// every one is finite. Not inlined into its caller, where the compiler would
-// keep the bounds in memory.
-[[gnu::noinline]] Scan scan(const std::vector<MrrEvent>& events) {
+// Not inlined into its caller, where the compiler would keep the bounds in
+// memory.
+[[gnu::noinline]] Scan scan(const MrrEvents& events) {
     Scan s{events[0].t, events[0].t, true, std::isfinite(events[0].t)};
     TimeMs previous = s.lo;
     for (std::size_t i = 1; i < events.size(); ++i) {
@@ -300,7 +297,14 @@ struct Scan {
     return s;
 }
 
+// sortByTime, given the events' range when it is known already.
+void sortScanned(MrrEvents& events, std::optional<Scan> known);
+
 }  // namespace
+
+void sortByTime(MrrEvents& events) { sortScanned(events, std::nullopt); }
+
+namespace {
 
 // Orders the events by time, equal times keeping their order. The times are
 // spread over a known range, so a stable pass deals them into about one
@@ -309,7 +313,7 @@ struct Scan {
 // sort to finish. Times crowded into few buckets make the insertion sort give
 // up early and a merge sort finish instead: O(n log n) at worst, near O(n) as
 // a rule.
-void sortByTime(std::vector<MrrEvent>& events) {
+void sortScanned(MrrEvents& events, std::optional<Scan> known) {
     const std::size_t n = events.size();
     const std::size_t budget = 4 * n + 16;
     if (n <= 16) {
@@ -318,7 +322,7 @@ void sortByTime(std::vector<MrrEvent>& events) {
         }
         return;
     }
-    const auto [lo, hi, ordered, finite] = scan(events);
+    const auto [lo, hi, ordered, finite] = known ? *known : scan(events);
     const double span = hi - lo;
     if (!finite || !(span < kInfinity) || n > std::numeric_limits<std::uint32_t>::max()) {
         // Not a finite range (never so for times read from dates).
@@ -329,7 +333,7 @@ void sortByTime(std::vector<MrrEvent>& events) {
     // (t - lo) * scale does not decrease as t grows, so neither does the bucket.
     const std::size_t buckets = n;
     const double scale = static_cast<double>(buckets - 1) / span;
-    std::vector<std::uint32_t> bucket(n);
+    Buffer<std::uint32_t> bucket(n);
     // starts[b + 1] counts bucket b, then (summed) starts[b] is where bucket b
     // begins and, once dealt, where bucket b - 1 ends.
     std::vector<std::uint32_t> starts(buckets + 1, 0);
@@ -339,7 +343,7 @@ void sortByTime(std::vector<MrrEvent>& events) {
         ++starts[b + 1];
     }
     for (std::size_t b = 1; b <= buckets; ++b) starts[b] += starts[b - 1];
-    std::vector<MrrEvent> dealt(n);
+    MrrEvents dealt(n);
     for (std::size_t i = 0; i < n; ++i) dealt[starts[bucket[i]]++] = events[i];
     if (!insertionSort(dealt.data(), dealt.data() + n, budget)) {
         std::stable_sort(dealt.begin(), dealt.end(), earlierKey);
@@ -347,34 +351,68 @@ void sortByTime(std::vector<MrrEvent>& events) {
     events.swap(dealt);
 }
 
-std::vector<MrrEvent> mrrEvents(const std::vector<Income>& incomes) {
+}  // namespace
+
+MrrEvents mrrEvents(const std::vector<Income>& incomes, TimeMs* earliestStart) {
+    const auto hasHistory = [](const Income& income) { return income.rates && !income.rates->empty(); };
+    // Room for two events per income, or per entry of its rate history.
     std::size_t capacity = 0;
-    for (const Income& income : incomes) {
-        if (income.active) capacity += 2 * (income.rates && !income.rates->empty() ? income.rates->size() : 1);
-    }
-    std::vector<MrrEvent> events;
-    events.reserve(capacity);
+    for (const Income& income : incomes) capacity += 2 * (hasHistory(income) ? income.rates->size() : 1);
+    MrrEvents events(capacity);
+    MrrEvent* out = events.data();
+    // The range of the times kept, for the sort. Every time read from a date is
+    // finite, so only the bounds need checking.
+    TimeMs lo = kInfinity, hi = -kInfinity, earliest = kInfinity;
     const DateReader dates;
     for (const Income& income : incomes) {
-        if (!income.active) continue;
-        forEachRatePeriod(dates, income, [&events](TimeMs from, TimeMs to, double mrr) {
-            events.push_back({from, mrr});
-            if (std::isfinite(to)) events.push_back({to, -mrr});
-        });
+        const TimeMs start = startTime(dates, income);
+        earliest = income.active && start < earliest ? start : earliest;  // NaN: no start
+        if (hasHistory(income)) {
+            if (!income.active) continue;
+            forEachRatePeriod(dates, income, start, [&](TimeMs from, TimeMs to, double mrr) {
+                *out++ = {from, mrr};
+                lo = std::min(lo, from);
+                hi = std::max(hi, from);
+                if (std::isfinite(to)) {
+                    *out++ = {to, -mrr};
+                    hi = std::max(hi, to);
+                }
+            });
+            continue;
+        }
+        // One rate for the whole life span, as forEachRatePeriod has it. Paused,
+        // ended and open incomes come in no particular order, so both events
+        // are written whatever the income, and kept by moving past those that
+        // count rather than by branching.
+        const TimeMs until = fieldTime(dates, income.until);
+        const TimeMs end = std::isnan(until) ? kInfinity : until;
+        const double mrr = income.amount * cadenceFactor(income.cadence);
+        const bool lives = income.active & (end > start);  // false for a NaN start
+        const bool ends = std::isfinite(end);
+        out[0] = {start, mrr};
+        out[1] = {end, -mrr};
+        out += static_cast<std::size_t>(lives) * (ends ? 2 : 1);
+        lo = lives && start < lo ? start : lo;
+        hi = lives && ends && end > hi ? end : hi;
+        hi = lives && start > hi ? start : hi;
     }
-    sortByTime(events);
+    if (earliestStart != nullptr) *earliestStart = earliest;
+    events.resize(static_cast<std::size_t>(out - events.data()));
+    const bool finite = std::isfinite(lo) && std::isfinite(hi);
+    sortScanned(events, events.empty() ? std::nullopt : std::optional<Scan>(Scan{lo, hi, false, finite}));
     return events;
 }
 
 }  // namespace detail
 
 std::vector<MrrPoint> mrrTimeline(const std::vector<Income>& incomes) {
-    const std::vector<detail::MrrEvent> events = detail::mrrEvents(incomes);
+    detail::MrrEvents events = detail::mrrEvents(incomes);
     // One point per time: an event at the time of the point before updates
-    // that point instead of adding one. Written without branches on the data
-    // (equal times come at random) and without calls (the sum stays in a register).
-    std::vector<MrrPoint> points(events.size());
-    MrrPoint* out = points.data();
+    // that point instead of adding one. Gathered in place in the events (a
+    // point is never written past the event being read), without branches on
+    // the data (equal times come at random) and without calls (the sum stays
+    // in a register).
+    detail::MrrEvent* out = events.data();
     std::size_t count = 0;
     double sum = 0;
     for (const detail::MrrEvent& e : events) {
@@ -382,10 +420,12 @@ std::vector<MrrPoint> mrrTimeline(const std::vector<Income>& incomes) {
         const bool same = count > 0 && out[count - 1].t == e.t;
         const std::size_t at = count - (same ? 1 : 0);
         out[at].t = same ? out[at].t : e.t;
-        out[at].mrr = sum;
+        out[at].change = sum;
         count = at + 1;
     }
-    points.resize(count);
+    std::vector<MrrPoint> points;
+    points.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) points.push_back({out[i].t, out[i].change});
     // Clear floating-point residue left once every income has ended.
     for (MrrPoint& p : points) {
         if (std::fabs(p.mrr) < 0.005) p.mrr = 0;

@@ -20,8 +20,8 @@ constexpr double kDay = 86400000.0;
 
 // Times made by `time(i)`; each event's change is its original position, so
 // the comparison sees whether equal times kept their order.
-std::vector<MrrEvent> eventsOf(std::size_t n, const std::function<double(std::size_t)>& time) {
-    std::vector<MrrEvent> events(n);
+MrrEvents eventsOf(std::size_t n, const std::function<double(std::size_t)>& time) {
+    MrrEvents events(n);
     for (std::size_t i = 0; i < n; ++i) events[i] = {time(i), static_cast<double>(i)};
     return events;
 }
@@ -52,8 +52,8 @@ TEST(SortByTime, MatchesAStableSortOnEveryShape) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::vector<MrrEvent> events = eventsOf(c.n, c.time);
-        std::vector<MrrEvent> expected = events;
+        MrrEvents events = eventsOf(c.n, c.time);
+        MrrEvents expected = events;
         std::stable_sort(expected.begin(), expected.end(),
                          [](const MrrEvent& a, const MrrEvent& b) { return a.t < b.t; });
         sortByTime(events);
@@ -70,7 +70,7 @@ TEST(SortByTime, MatchesAStableSortOnEveryShape) {
 TEST(SortByTime, TimesThatAreNotNumbersStaySafe) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
-    std::vector<MrrEvent> events = eventsOf(100, [&](std::size_t i) {
+    MrrEvents events = eventsOf(100, [&](std::size_t i) {
         return i == 50 ? nan : i == 60 ? -nan : i == 70 ? inf : static_cast<double>(100 - i);
     });
     sortByTime(events);

@@ -43,7 +43,7 @@ std::optional<TimeMs> readStart(const DateReader& dates, const Income& income) {
 
 // a < b for texts, byte by byte as unsigned values (as std::string compares),
 // with the common case of two day texts done in two steps.
-bool textBefore(const std::string& a, const std::string& b) {
+inline bool textBefore(const std::string& a, const std::string& b) {
     if (a.size() != 10 || b.size() != 10) return a < b;
     std::uint64_t a8 = 0, b8 = 0;
     std::uint16_t a2 = 0, b2 = 0;

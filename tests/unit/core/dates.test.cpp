@@ -192,6 +192,30 @@ TEST(DateReader, ReadsAsParseDateDoes) {
     }
 }
 
+// Every text one byte away from a plain day, any byte in any place.
+TEST(DateReader, ReadsEveryOneByteChangeOfADayAsParseDateDoes) {
+    for (int year = 2015; year <= 2035; ++year) {
+        for (int month = 1; month <= 12; ++month) {
+            for (int day = 1; day <= 31; ++day) localMidnight(year, month, day);
+        }
+    }
+    const DateReader reader;
+    for (const std::string day : {"2025-03-05", "2019-12-31", "2031-10-29"}) {
+        for (std::size_t at = 0; at < day.size(); ++at) {
+            for (int byte = 0; byte < 256; ++byte) {
+                std::string text = day;
+                text[at] = static_cast<char>(byte);
+                const auto expected = parseDate(text);
+                const TimeMs got = reader.time(text);
+                ASSERT_EQ(std::isnan(got), !expected) << at << " " << byte;
+                if (expected) {
+                    ASSERT_EQ(got, *expected) << at << " " << byte;
+                }
+            }
+        }
+    }
+}
+
 // Days read in one zone are read afresh by a reader made after TZ changes.
 TEST(DateReader, FollowsAChangeOfTimeZone) {
     const char* before = std::getenv("TZ");

@@ -329,7 +329,7 @@ void sortScanned(MrrEvents& events, std::optional<Scan> known) {
         std::stable_sort(events.begin(), events.end(), earlierKey);
         return;
     }
-    if (ordered) return;
+    if (ordered || !(span > 0)) return;  // in order, or all at one time
     // (t - lo) * scale does not decrease as t grows, so neither does the bucket.
     const std::size_t buckets = n;
     const double scale = static_cast<double>(buckets - 1) / span;

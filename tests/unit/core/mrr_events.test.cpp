@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "core/engine_test_support.hpp"
+#include "core/revenue.hpp"
 #include "core/revenue_events.hpp"
 
 namespace brightfold::detail {
@@ -80,6 +82,26 @@ TEST(SortByTime, TimesThatAreNotNumbersStaySafe) {
     EXPECT_EQ(events[events.size() - 2].t, inf);
     EXPECT_TRUE(std::is_sorted(events.begin() + 1, events.end() - 1,
                                [](const MrrEvent& a, const MrrEvent& b) { return a.t < b.t; }));
+}
+
+// Many incomes changing at one time, or a few times far apart, make one
+// point per time, summed in list order.
+TEST(MrrTimeline, ManyEventsAtOneTimeOrFarApart) {
+    std::vector<Income> same, apart;
+    for (int i = 0; i < 40; ++i) {
+        same.push_back(testing::income(1 + i, "monthly", "2024-05-01"));
+        apart.push_back(testing::income(1 + i, "monthly", i % 2 == 0 ? "1900-01-01" : "2090-01-01",
+                                        i % 4 == 0 ? std::optional<std::string>("2099-12-31") : std::nullopt));
+    }
+    const auto one = mrrTimeline(same);
+    ASSERT_EQ(one.size(), 1u);
+    EXPECT_EQ(one[0].t, testing::local(2024, 5, 1));
+    EXPECT_EQ(one[0].mrr, 820);
+    const auto two = mrrTimeline(apart);
+    ASSERT_EQ(two.size(), 3u);
+    EXPECT_EQ(two[0].mrr, 400);  // 1, 3, ..., 39
+    EXPECT_EQ(two[1].mrr, 820);
+    EXPECT_EQ(two[2].mrr, 820 - 190);  // 1, 5, ..., 37 end
 }
 
 }  // namespace

@@ -75,9 +75,10 @@ inline double cadenceFactor(std::string_view cadence) {
     const char* p = cadence.data();
     const detail::CadenceEntry& e =
         detail::cadenceTable[(n + static_cast<unsigned char>(p[0])) % 8];
-    const bool same = (e.size == n) & (e.head == detail::fourChars(p)) &
-                      (e.tail == detail::fourChars(p + n - 4)) & (e.fifth == p[4]);
-    return same ? e.factor : 0.0;
+    const std::uint64_t differs = (e.size ^ n) | (e.head ^ detail::fourChars(p)) |
+                                  (e.tail ^ detail::fourChars(p + n - 4)) |
+                                  static_cast<unsigned char>(e.fifth ^ p[4]);
+    return differs == 0 ? e.factor : 0.0;
 }
 
 // "per day", "per week", "per month", "per quarter", "per year". An unknown

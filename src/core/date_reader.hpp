@@ -83,9 +83,10 @@ private:
         // shows its top bit already.
         const std::uint64_t x = w - 0x2D30302D30303030;
         const auto y = static_cast<std::uint16_t>(d - 0x3030);
-        const bool valid = (((x | (x + 0x7F76767F76767676)) & 0x8080808080808080) == 0) &
-                           (((y | (y + 0x7676)) & 0x8080) == 0);
-        if (!valid) return kUnknown;
+        if ((((x | (x + 0x7F76767F76767676)) & 0x8080808080808080) |
+             ((y | (y + 0x7676u)) & 0x8080u)) != 0) {
+            return kUnknown;
+        }
         // Each byte plus ten times the one before it: byte 0 holds the
         // century, byte 2 the year in it, byte 5 the month.
         const std::uint64_t pairs = x * 10 + (x >> 8);
@@ -93,7 +94,7 @@ private:
                           static_cast<unsigned>(detail::MidnightTables::kFirstYear);
         const auto month = static_cast<unsigned>((pairs >> 40) & 0xFF) - 1;
         const unsigned day = (y & 0xFFu) * 10 + (y >> 8) - 1;
-        if ((year >= detail::MidnightTables::kYears) | (month >= 12) | (day >= 31)) return kUnknown;
+        if (year >= detail::MidnightTables::kYears || month >= 12 || day >= 31) return kUnknown;
         return (*tables_->years[year])[month * 31 + day];
     }
 

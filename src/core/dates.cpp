@@ -186,8 +186,9 @@ namespace {
 // Local midnights of the days already converted. mktime is slow (it re-reads
 // the zone and searches), and the engine turns the same few thousand date
 // texts into times over and over. The days of 1800 to 2399 sit in one table
-// per year, other days in a map. Per thread, so no locking; dropped when TZ
-// changes.
+// per year (which DateReader reads directly), other days in a map. Per
+// thread, so no locking; emptied when TZ changes, the tables staying where
+// they are.
 class MidnightCache {
 public:
     // Drops every entry when the zone differs from the one they were made in.
@@ -195,7 +196,7 @@ public:
         const char* tz = std::getenv("TZ");
         const bool set = tz != nullptr;
         if (set != zoneSet_ || (set && zone_ != tz)) {
-            years_.clear();
+            for (const auto& table : owned_) table->fill(Tables::kUnknown);
             others_.clear();
             zoneSet_ = set;
             zone_ = set ? tz : "";
@@ -204,16 +205,17 @@ public:
 
     // Local midnight of an ordinary calendar day (month 1..12, day 1..31).
     TimeMs midnight(int year, int month, int day) {
-        if (year >= kFirstYear && year < kFirstYear + kYears) {
-            const auto index = static_cast<std::size_t>(year - kFirstYear);
-            if (years_.size() <= index) years_.resize(kYears);
-            std::unique_ptr<YearTable>& table = years_[index];
-            if (!table) {
-                table = std::make_unique<YearTable>();
-                table->fill(kUnknown);
+        if (year >= Tables::kFirstYear && year < Tables::kFirstYear + Tables::kYears) {
+            const auto index = static_cast<std::size_t>(year - Tables::kFirstYear);
+            Tables::Year*& table = writable_[index];
+            if (table == nullptr) {
+                owned_.push_back(std::make_unique<Tables::Year>());
+                table = owned_.back().get();
+                table->fill(Tables::kUnknown);
+                tables_.years[index] = table;
             }
             TimeMs& slot = (*table)[static_cast<std::size_t>((month - 1) * 31 + day - 1)];
-            if (std::isinf(slot)) slot = localTime(year, month - 1, day, 0, 0, 0, 0);
+            if (slot == Tables::kUnknown) slot = localTime(year, month - 1, day, 0, 0, 0, 0);
             return slot;
         }
         const std::int64_t key = (static_cast<std::int64_t>(year) * 16 + month) * 32 + day;
@@ -224,15 +226,15 @@ public:
         return t;
     }
 
-private:
-    static constexpr int kFirstYear = 1800;
-    static constexpr int kYears = 600;
-    static constexpr std::size_t kMaxOthers = 1 << 16;
-    // A midnight is never infinite: it marks a day not yet converted.
-    static constexpr TimeMs kUnknown = std::numeric_limits<TimeMs>::infinity();
-    using YearTable = std::array<TimeMs, 12 * 31>;
+    const detail::MidnightTables& tables() const { return tables_; }
 
-    std::vector<std::unique_ptr<YearTable>> years_;
+private:
+    using Tables = detail::MidnightTables;
+    static constexpr std::size_t kMaxOthers = 1 << 16;
+
+    Tables tables_;
+    std::array<Tables::Year*, Tables::kYears> writable_{};
+    std::vector<std::unique_ptr<Tables::Year>> owned_;
     std::unordered_map<std::int64_t, TimeMs> others_;
     std::string zone_;
     bool zoneSet_ = false;
@@ -284,9 +286,16 @@ TimeMs localMidnight(int year, int month, int day) {
 
 TimeMs localMidnight(const LocalDate& d) { return localMidnight(d.year, d.month, d.day); }
 
-DateReader::DateReader() { midnightCache().checkZone(); }
+DateReader::DateReader() {
+    MidnightCache& cache = midnightCache();
+    cache.checkZone();
+    tables_ = &cache.tables();
+}
 
-std::optional<TimeMs> DateReader::read(std::string_view text) const { return readDate(midnightCache(), text); }
+TimeMs DateReader::timeOfAny(std::string_view text) const {
+    const auto t = readDate(midnightCache(), text);
+    return t ? *t : NAN;
+}
 
 LocalDateTime localParts(TimeMs t) {
     std::tm tm{};

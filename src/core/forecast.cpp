@@ -185,12 +185,9 @@ std::vector<YearTotal> yearlyTotals(const std::vector<Income>& incomes,
     std::vector<YearTotal> result;
     if (!usableTime(now)) return result;
 
-    const DateReader dates;
     double earliest = kInfinity;
-    for (const Income& income : incomes) {
-        if (!income.active) continue;
-        if (const auto start = detail::incomeStart(income, dates)) earliest = std::min(earliest, *start);
-    }
+    const detail::MrrEvents events = detail::mrrEvents(incomes, &earliest);
+    const DateReader dates;
     std::vector<std::optional<TimeMs>> paymentTimes;
     paymentTimes.reserve(payments.size());
     for (const Payment& p : payments) {
@@ -217,8 +214,11 @@ std::vector<YearTotal> yearlyTotals(const std::vector<Income>& incomes,
     // Recurring earnings: integrate total MRR (a step function of time) up to
     // now, split at the year boundaries. This equals summing every income's
     // earnings per year, in O(n log n + years) instead of O(n * years).
+    // The events come in time order, so with every bound a time the year of
+    // each span is found by walking on from the year of the one before.
+    const bool finiteBounds = std::all_of(bounds.begin(), bounds.end(), usableTime);
+    std::size_t walked = 0;
     std::vector<double> recurring(years, 0.0);
-    const std::vector<detail::MrrEvent> events = detail::mrrEvents(incomes);
     double sum = 0;
     for (std::size_t i = 0; i < events.size();) {
         const TimeMs t = events[i].t;
@@ -227,7 +227,12 @@ std::vector<YearTotal> yearlyTotals(const std::vector<Income>& incomes,
         TimeMs a = std::max(t, bounds.front());
         const TimeMs b = std::min({next, now, bounds.back()});
         if (!(b > a) || sum == 0) continue;
-        for (std::size_t j = yearOf(a); j < years && a < b; ++j) {
+        if (finiteBounds) {
+            while (bounds[walked + 1] <= a) ++walked;  // a < b <= the last bound
+        } else {
+            walked = yearOf(a);
+        }
+        for (std::size_t j = walked; j < years && a < b; ++j) {
             const TimeMs yearEnd = std::min(b, bounds[j + 1]);
             recurring[j] += sum * (yearEnd - a) / averageMonthMs;
             a = yearEnd;

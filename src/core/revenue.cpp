@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 
 #include "core/date_reader.hpp"
@@ -23,30 +24,60 @@ std::optional<TimeMs> readField(const DateReader& dates, const std::optional<std
     return dates.read(*field);
 }
 
+// The same as a time, NaN when unset, empty or unreadable.
+TimeMs fieldTime(const DateReader& dates, const std::optional<std::string>& field) {
+    return field && !field->empty() ? dates.time(*field) : NAN;
+}
+
+// The income's start as a time, NaN when it has none.
+TimeMs startTime(const DateReader& dates, const Income& income) {
+    const TimeMs since = fieldTime(dates, income.since);
+    return std::isnan(since) ? dates.time(income.createdAt) : since;
+}
+
 std::optional<TimeMs> readStart(const DateReader& dates, const Income& income) {
-    if (auto since = readField(dates, income.since)) return since;
-    return dates.read(income.createdAt);
+    const TimeMs start = startTime(dates, income);
+    if (std::isnan(start)) return std::nullopt;
+    return start;
+}
+
+// a < b for texts, byte by byte as unsigned values (as std::string compares),
+// with the common case of two day texts done in two steps.
+inline bool textBefore(const std::string& a, const std::string& b) {
+    if (a.size() != 10 || b.size() != 10) return a < b;
+    std::uint64_t a8 = 0, b8 = 0;
+    std::uint16_t a2 = 0, b2 = 0;
+    std::memcpy(&a8, a.data(), 8);
+    std::memcpy(&b8, b.data(), 8);
+    std::memcpy(&a2, a.data() + 8, 2);
+    std::memcpy(&b2, b.data() + 8, 2);
+    if constexpr (std::endian::native == std::endian::little) {
+        a8 = __builtin_bswap64(a8);
+        b8 = __builtin_bswap64(b8);
+        a2 = __builtin_bswap16(a2);
+        b2 = __builtin_bswap16(b2);
+    }
+    return a8 != b8 ? a8 < b8 : a2 < b2;
 }
 
 // Calls emit(from, to, mrr) for every rate period of the income, in order,
 // without building a list: the timeline reads every income on every call.
 template <class Emit>
-void forEachRatePeriod(const DateReader& dates, const Income& income, Emit&& emit) {
-    const auto start = readStart(dates, income);
-    if (!start) return;  // no readable start: the income has no life span
-    const auto until = readField(dates, income.until);
-    const TimeMs end = until ? *until : kInfinity;
-    if (end <= *start) return;
+void forEachRatePeriod(const DateReader& dates, const Income& income, TimeMs start, Emit&& emit) {
+    if (std::isnan(start)) return;  // no readable start: the income has no life span
+    const TimeMs until = fieldTime(dates, income.until);
+    const TimeMs end = std::isnan(until) ? kInfinity : until;
+    if (end <= start) return;
 
     if (!income.rates || income.rates->empty()) {
-        emit(*start, end, income.amount * cadenceFactor(income.cadence));
+        emit(start, end, income.amount * cadenceFactor(income.cadence));
         return;
     }
     // The rate changes by their day text (stable: equal days keep their order).
     // A history is short, so an insertion sort on the stack does.
     const std::vector<RateChange>& rates = *income.rates;
     constexpr std::size_t kOnStack = 16;
-    std::array<const RateChange*, kOnStack> stack{};
+    std::array<const RateChange*, kOnStack> stack;  // filled below
     std::vector<const RateChange*> heap;
     const RateChange** sorted = stack.data();
     if (rates.size() > kOnStack) {
@@ -55,7 +86,7 @@ void forEachRatePeriod(const DateReader& dates, const Income& income, Emit&& emi
     }
     for (std::size_t k = 0; k < rates.size(); ++k) {
         std::size_t j = k;
-        while (j > 0 && rates[k].from < sorted[j - 1]->from) {
+        while (j > 0 && textBefore(rates[k].from, sorted[j - 1]->from)) {
             sorted[j] = sorted[j - 1];
             --j;
         }
@@ -65,33 +96,29 @@ void forEachRatePeriod(const DateReader& dates, const Income& income, Emit&& emi
     // Each entry's rate holds from its day (the first from the start) until
     // the next readable day; a later entry whose day cannot be read marks no
     // change.
-    TimeMs from = *start;
+    TimeMs from = start;
     double mrr = sorted[0]->amount * cadenceFactor(sorted[0]->cadence);
     bool first = true;
     const auto close = [&](TimeMs nextFrom) {
-        const TimeMs begin = first ? *start : std::max(*start, from);
+        const TimeMs begin = first ? start : std::max(start, from);
         const TimeMs finish = std::min(end, nextFrom);
         if (finish > begin) emit(begin, finish, mrr);
     };
     for (std::size_t k = 1; k < rates.size(); ++k) {
-        const auto next = dates.read(sorted[k]->from);
-        if (!next) continue;
-        close(*next);
+        const TimeMs next = dates.time(sorted[k]->from);
+        if (std::isnan(next)) continue;
+        close(next);
         first = false;
-        from = *next;
+        from = next;
         mrr = sorted[k]->amount * cadenceFactor(sorted[k]->cadence);
     }
-    const TimeMs begin = first ? *start : std::max(*start, from);
+    const TimeMs begin = first ? start : std::max(start, from);
     if (end > begin) emit(begin, end, mrr);
 }
 
 }  // namespace
 
 std::optional<TimeMs> incomeStart(const Income& income) { return readStart(DateReader(), income); }
-
-std::optional<TimeMs> detail::incomeStart(const Income& income, const DateReader& dates) {
-    return readStart(dates, income);
-}
 
 bool isEnded(const Income& income, TimeMs now) {
     const auto until = readField(DateReader(), income.until);
@@ -140,7 +167,8 @@ double totalMrr(const std::vector<Income>& incomes, TimeMs now) {
 
 std::vector<RatePeriod> ratePeriods(const Income& income) {
     std::vector<RatePeriod> periods;
-    forEachRatePeriod(DateReader(), income, [&periods](TimeMs from, TimeMs to, double mrr) {
+    const DateReader dates;
+    forEachRatePeriod(dates, income, startTime(dates, income), [&periods](TimeMs from, TimeMs to, double mrr) {
         periods.push_back(RatePeriod{from, to, mrr});
     });
     return periods;
@@ -226,73 +254,178 @@ std::uint64_t timeKey(TimeMs t) {
     return bits & (std::uint64_t{1} << 63) ? ~bits : bits | (std::uint64_t{1} << 63);
 }
 
-// Orders the events by time, equal times keeping their order: a least
-// significant digit radix sort, one byte per pass, skipping the bytes that
-// every time shares (most of them: the times are days of a few decades).
-void sortByTime(std::vector<MrrEvent>& events) {
+bool earlierKey(const MrrEvent& a, const MrrEvent& b) { return timeKey(a.t) < timeKey(b.t); }
+
+// Stable insertion sort, giving up once it has moved more than `budget`
+// events: returns whether the events are sorted (else they are left partly
+// sorted, equal times still in their order). Linear on events that are in
+// order but for short local jumbles, however many.
+bool insertionSort(MrrEvent* first, MrrEvent* last, std::size_t budget) {
+    for (MrrEvent* i = first + (first != last); i < last; ++i) {
+        if (!(i->t < (i - 1)->t)) continue;
+        const MrrEvent e = *i;
+        MrrEvent* j = i;
+        for (; j != first && e.t < (j - 1)->t; --j) *j = *(j - 1);
+        *j = e;
+        const auto moved = static_cast<std::size_t>(i - j);
+        if (moved > budget) return false;
+        budget -= moved;
+    }
+    return true;
+}
+
+// The range of the times, whether they are in order already and whether
+// every one is finite.
+struct Scan {
+    TimeMs lo, hi;
+    bool ordered, finite;
+};
+
+// Not inlined into its caller, where the compiler would keep the bounds in
+// memory.
+[[gnu::noinline]] Scan scan(const MrrEvents& events) {
+    Scan s{events[0].t, events[0].t, true, std::isfinite(events[0].t)};
+    TimeMs previous = s.lo;
+    for (std::size_t i = 1; i < events.size(); ++i) {
+        const TimeMs t = events[i].t;
+        s.ordered &= !(t < previous);
+        s.finite &= std::isfinite(t);
+        s.lo = t < s.lo ? t : s.lo;
+        s.hi = t > s.hi ? t : s.hi;
+        previous = t;
+    }
+    return s;
+}
+
+// sortByTime, given the events' range when it is known already.
+void sortScanned(MrrEvents& events, std::optional<Scan> known);
+
+}  // namespace
+
+void sortByTime(MrrEvents& events) { sortScanned(events, std::nullopt); }
+
+namespace {
+
+// Orders the events by time, equal times keeping their order. The times are
+// spread over a known range, so a stable pass deals them into about one
+// bucket per event by their place in that range (a later bucket never holds
+// an earlier time), which leaves only short local jumbles for an insertion
+// sort to finish. Times crowded into few buckets make the insertion sort give
+// up early and a merge sort finish instead: O(n log n) at worst, near O(n) as
+// a rule.
+void sortScanned(MrrEvents& events, std::optional<Scan> known) {
     const std::size_t n = events.size();
-    if (n < 64) {
-        std::stable_sort(events.begin(), events.end(),
-                         [](const MrrEvent& a, const MrrEvent& b) { return a.t < b.t; });
+    const std::size_t budget = 4 * n + 16;
+    if (n <= 16) {
+        if (!insertionSort(events.data(), events.data() + n, budget)) {
+            std::stable_sort(events.begin(), events.end(), earlierKey);
+        }
         return;
     }
-    std::array<std::array<std::uint32_t, 256>, 8> counts{};
-    for (const MrrEvent& e : events) {
-        const std::uint64_t key = timeKey(e.t);
-        for (std::size_t b = 0; b < 8; ++b) ++counts[b][(key >> (8 * b)) & 0xFF];
+    const auto [lo, hi, ordered, finite] = known ? *known : scan(events);
+    const double span = hi - lo;
+    if (!finite || !(span < kInfinity) || n > std::numeric_limits<std::uint32_t>::max()) {
+        // Not a finite range (never so for times read from dates).
+        std::stable_sort(events.begin(), events.end(), earlierKey);
+        return;
     }
-    const std::uint64_t firstKey = timeKey(events.front().t);
-    std::vector<MrrEvent> other(n);
-    for (std::size_t b = 0; b < 8; ++b) {
-        std::array<std::uint32_t, 256>& count = counts[b];
-        const std::size_t shift = 8 * b;
-        if (count[(firstKey >> shift) & 0xFF] == n) continue;  // one value: order unchanged
-        std::uint32_t offset = 0;
-        for (std::uint32_t& c : count) {
-            const std::uint32_t here = c;
-            c = offset;
-            offset += here;
-        }
-        for (const MrrEvent& e : events) other[count[(timeKey(e.t) >> shift) & 0xFF]++] = e;
-        events.swap(other);
+    if (ordered || !(span > 0)) return;  // in order, or all at one time
+    // (t - lo) * scale does not decrease as t grows, so neither does the bucket.
+    const std::size_t buckets = n;
+    const double scale = static_cast<double>(buckets - 1) / span;
+    Buffer<std::uint32_t> bucket(n);
+    // starts[b + 1] counts bucket b, then (summed) starts[b] is where bucket b
+    // begins and, once dealt, where bucket b - 1 ends.
+    std::vector<std::uint32_t> starts(buckets + 1, 0);
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto b = std::min(static_cast<std::size_t>((events[i].t - lo) * scale), buckets - 1);
+        bucket[i] = static_cast<std::uint32_t>(b);
+        ++starts[b + 1];
     }
+    for (std::size_t b = 1; b <= buckets; ++b) starts[b] += starts[b - 1];
+    MrrEvents dealt(n);
+    for (std::size_t i = 0; i < n; ++i) dealt[starts[bucket[i]]++] = events[i];
+    if (!insertionSort(dealt.data(), dealt.data() + n, budget)) {
+        std::stable_sort(dealt.begin(), dealt.end(), earlierKey);
+    }
+    events.swap(dealt);
 }
 
 }  // namespace
 
-std::vector<MrrEvent> mrrEvents(const std::vector<Income>& incomes) {
+MrrEvents mrrEvents(const std::vector<Income>& incomes, TimeMs* earliestStart) {
+    const auto hasHistory = [](const Income& income) { return income.rates && !income.rates->empty(); };
+    // Room for two events per income, or per entry of its rate history.
     std::size_t capacity = 0;
-    for (const Income& income : incomes) {
-        if (income.active) capacity += 2 * (income.rates && !income.rates->empty() ? income.rates->size() : 1);
-    }
-    std::vector<MrrEvent> events;
-    events.reserve(capacity);
+    for (const Income& income : incomes) capacity += 2 * (hasHistory(income) ? income.rates->size() : 1);
+    MrrEvents events(capacity);
+    MrrEvent* out = events.data();
+    // The range of the times kept, for the sort. Every time read from a date is
+    // finite, so only the bounds need checking.
+    TimeMs lo = kInfinity, hi = -kInfinity, earliest = kInfinity;
     const DateReader dates;
     for (const Income& income : incomes) {
-        if (!income.active) continue;
-        forEachRatePeriod(dates, income, [&events](TimeMs from, TimeMs to, double mrr) {
-            events.push_back({from, mrr});
-            if (std::isfinite(to)) events.push_back({to, -mrr});
-        });
+        const TimeMs start = startTime(dates, income);
+        earliest = income.active && start < earliest ? start : earliest;  // NaN: no start
+        if (hasHistory(income)) {
+            if (!income.active) continue;
+            forEachRatePeriod(dates, income, start, [&](TimeMs from, TimeMs to, double mrr) {
+                *out++ = {from, mrr};
+                lo = std::min(lo, from);
+                hi = std::max(hi, from);
+                if (std::isfinite(to)) {
+                    *out++ = {to, -mrr};
+                    hi = std::max(hi, to);
+                }
+            });
+            continue;
+        }
+        // One rate for the whole life span, as forEachRatePeriod has it. Paused,
+        // ended and open incomes come in no particular order, so both events
+        // are written whatever the income, and kept by moving past those that
+        // count rather than by branching.
+        const TimeMs until = fieldTime(dates, income.until);
+        const TimeMs end = std::isnan(until) ? kInfinity : until;
+        const double mrr = income.amount * cadenceFactor(income.cadence);
+        const bool lives = income.active & (end > start);  // false for a NaN start
+        const bool ends = std::isfinite(end);
+        out[0] = {start, mrr};
+        out[1] = {end, -mrr};
+        out += static_cast<std::size_t>(lives) * (ends ? 2 : 1);
+        lo = lives && start < lo ? start : lo;
+        hi = lives && ends && end > hi ? end : hi;
+        hi = lives && start > hi ? start : hi;
     }
-    sortByTime(events);
+    if (earliestStart != nullptr) *earliestStart = earliest;
+    events.resize(static_cast<std::size_t>(out - events.data()));
+    const bool finite = std::isfinite(lo) && std::isfinite(hi);
+    sortScanned(events, events.empty() ? std::nullopt : std::optional<Scan>(Scan{lo, hi, false, finite}));
     return events;
 }
 
 }  // namespace detail
 
 std::vector<MrrPoint> mrrTimeline(const std::vector<Income>& incomes) {
-    const std::vector<detail::MrrEvent> events = detail::mrrEvents(incomes);
-    std::vector<MrrPoint> points;
+    detail::MrrEvents events = detail::mrrEvents(incomes);
+    // One point per time: an event at the time of the point before updates
+    // that point instead of adding one. Gathered in place in the events (a
+    // point is never written past the event being read), without branches on
+    // the data (equal times come at random) and without calls (the sum stays
+    // in a register).
+    detail::MrrEvent* out = events.data();
+    std::size_t count = 0;
     double sum = 0;
     for (const detail::MrrEvent& e : events) {
         sum += e.change;
-        if (!points.empty() && points.back().t == e.t) {
-            points.back().mrr = sum;
-        } else {
-            points.push_back({e.t, sum});
-        }
+        const bool same = count > 0 && out[count - 1].t == e.t;
+        const std::size_t at = count - (same ? 1 : 0);
+        out[at].t = same ? out[at].t : e.t;
+        out[at].change = sum;
+        count = at + 1;
     }
+    std::vector<MrrPoint> points;
+    points.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) points.push_back({out[i].t, out[i].change});
     // Clear floating-point residue left once every income has ended.
     for (MrrPoint& p : points) {
         if (std::fabs(p.mrr) < 0.005) p.mrr = 0;

@@ -8,6 +8,7 @@
 #include <string>
 #include <limits>
 
+#include "core/date_reader.hpp"
 #include "core/engine_test_support.hpp"
 
 namespace brightfold {
@@ -156,6 +157,82 @@ TEST(ParseDate, FollowsAChangeOfTimeZone) {
     EXPECT_EQ(*utc, 1741132800000.0);
     EXPECT_EQ(*kolkata, 1741132800000.0 - 5.5 * 3600000);
     EXPECT_EQ(day, "2025-03-05");  // 05:29:59.999 in Kolkata
+}
+
+// The reader's shortcut for days it has converted before gives what
+// parseDate gives, on the first read and on the next, for texts that only
+// nearly are plain days too (characters either side of the digits and of '-',
+// days and months out of range, years at the ends of its table).
+TEST(DateReader, ReadsAsParseDateDoes) {
+    const char* const texts[] = {
+        "2025-03-05", "2024-02-29", "2025-02-29", "2025-02-31", "2025-01-00", "2025-00-15",
+        "2025-13-01", "2025-12-32", "2025-12-31", "1799-12-31", "1800-01-01", "2399-12-31",
+        "2400-01-01", "0000-01-01", "9999-12-31", "1970-01-01", "202/-03-05", "202:-03-05",
+        "2025-0/-05", "2025-0:-05", "2025-03-0/", "2025-03-0:", "2025-03-/5", "2025-03-:5",
+        "2025,03-05", "2025-03.05", "2025-03-05T10:15", "2025-03-05Z", "2025-03", "",
+        "2025-03-05\xff", "\xfa" "025-03-05", "2025-03-\xff" "5", "2025-03-05 "};
+    // The days that a text misread as a plain day would land on are known.
+    for (int year = 2015; year <= 2035; ++year) {
+        for (int month = 1; month <= 12; ++month) {
+            for (int day = 1; day <= 31; ++day) localMidnight(year, month, day);
+        }
+    }
+    for (const char* text : texts) {
+        SCOPED_TRACE(text);
+        const auto expected = parseDate(text);
+        for (int pass = 0; pass < 2; ++pass) {
+            const DateReader reader;
+            const auto got = reader.read(text);
+            ASSERT_EQ(got.has_value(), expected.has_value());
+            if (expected) {
+                EXPECT_EQ(*got, *expected);
+            }
+            EXPECT_EQ(std::isnan(reader.time(text)), !expected);
+        }
+    }
+}
+
+// Every text one byte away from a plain day, any byte in any place.
+TEST(DateReader, ReadsEveryOneByteChangeOfADayAsParseDateDoes) {
+    for (int year = 2015; year <= 2035; ++year) {
+        for (int month = 1; month <= 12; ++month) {
+            for (int day = 1; day <= 31; ++day) localMidnight(year, month, day);
+        }
+    }
+    const DateReader reader;
+    for (const std::string day : {"2025-03-05", "2019-12-31", "2031-10-29"}) {
+        for (std::size_t at = 0; at < day.size(); ++at) {
+            for (int byte = 0; byte < 256; ++byte) {
+                std::string text = day;
+                text[at] = static_cast<char>(byte);
+                const auto expected = parseDate(text);
+                const TimeMs got = reader.time(text);
+                ASSERT_EQ(std::isnan(got), !expected) << at << " " << byte;
+                if (expected) {
+                    ASSERT_EQ(got, *expected) << at << " " << byte;
+                }
+            }
+        }
+    }
+}
+
+// Days read in one zone are read afresh by a reader made after TZ changes.
+TEST(DateReader, FollowsAChangeOfTimeZone) {
+    const char* before = std::getenv("TZ");
+    const std::string saved = before ? before : "";
+    setenv("TZ", "UTC", 1);
+    tzset();
+    const auto utc = DateReader().read("2025-03-05");
+    setenv("TZ", "Asia/Kolkata", 1);
+    tzset();
+    const auto kolkata = DateReader().read("2025-03-05");
+    if (before) setenv("TZ", saved.c_str(), 1);
+    else unsetenv("TZ");
+    tzset();
+    ASSERT_TRUE(utc && kolkata);
+    EXPECT_EQ(*utc, 1741132800000.0);
+    EXPECT_EQ(*kolkata, 1741132800000.0 - 5.5 * 3600000);
+    EXPECT_EQ(DateReader().read("2025-03-05"), local(2025, 3, 5));
 }
 
 TEST(DaysInMonth, FollowsTheGregorianCalendar) {

@@ -33,6 +33,20 @@ TEST(Cadence, FactorsAreTheUnroundedFractions) {
     EXPECT_EQ(cadenceFactor("Monthly"), 0.0);
 }
 
+// Texts that differ from a cadence in one character anywhere, or in length,
+// count as no cadence.
+TEST(Cadence, NearMissesAreUnknown) {
+    for (const char* text : {"dailY", "Daily", "daily ", "dail", "dailyy", "quarterlY", "quarterl",
+                             "quartErly", "quarTerly", "Quarterly", "quarterlyy", "qarterly", "monthlY", "monthl",
+                             "mOnthly", "montHly", "weekl", "weeklY", "yearlY", "yEarly", "yearl",
+                             "yearly\n", "weekly.", "yearlies", "dialy", "m", "\xff\xff\xff\xff\xff"}) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(cadenceFactor(text), 0.0);
+    }
+    EXPECT_EQ(cadenceFactor(std::string_view("monthly\0", 8)), 0.0);
+    EXPECT_EQ(cadenceFactor(std::string_view("weeklyXX", 6)), 52.0 / 12.0);
+}
+
 TEST(Cadence, LabelsAndOrder) {
     EXPECT_EQ(cadences.size(), 5u);
     EXPECT_EQ(cadences.front(), "daily");

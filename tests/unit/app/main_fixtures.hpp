@@ -1,4 +1,4 @@
-// Small builders for the main window's view-model tests. Times are built
+// Small builders for the app tests. Times are built
 // from local calendar days, so every case holds in any time zone.
 #pragma once
 
@@ -7,6 +7,7 @@
 
 #include "core/dates.hpp"
 #include "core/document.hpp"
+#include "core/stripe_map.hpp"
 
 namespace brightfold::test {
 
@@ -50,6 +51,21 @@ inline Goal goal(std::string id, std::string name, double target, std::string me
     g.deadline = std::move(deadline);
     g.createdAt = "2024-01-01T00:00:00.000Z";
     return g;
+}
+
+// What a Stripe sync finds when the account has one monthly subscription,
+// "Stripe Co" at 45 since 2025-02-01.
+inline StripeSnapshot oneSubscriptionSnapshot() {
+    SubscriptionCandidate sub;
+    sub.stripeId = "sub_1";
+    sub.name = "Stripe Co";
+    sub.amount = 45;
+    sub.cadence = "monthly";
+    sub.since = "2025-02-01";
+    sub.periodStart = "2025-05-01";
+    StripeSnapshot snapshot;
+    snapshot.subs.push_back(sub);
+    return snapshot;
 }
 
 }  // namespace brightfold::test

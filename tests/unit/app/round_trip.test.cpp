@@ -20,6 +20,7 @@
 #include "core/stripe_merge.hpp"
 #include "host/fake_platform.hpp"
 #include "host/temp_dir.hpp"
+#include "main_fixtures.hpp"
 
 namespace brightfold {
 namespace {
@@ -247,16 +248,8 @@ TEST_F(RoundTrip, EveryActionKeepsWhatItDidNotChange) {
     }, {"settings/currency"});
 
     expectOnly("merge a Stripe sync", [&] {
-        StripeSnapshot snapshot;
-        SubscriptionCandidate sub;
-        sub.stripeId = "sub_1";
-        sub.name = "Stripe Co";
-        sub.amount = 45;
-        sub.cadence = "monthly";
-        sub.since = "2025-02-01";
-        sub.periodStart = "2025-05-01";
-        snapshot.subs.push_back(sub);
-        SyncSummary summary = mergeStripeSnapshot(store.doc(), snapshot, {}, {"sub_9"}, platform.now());
+        SyncSummary summary =
+            mergeStripeSnapshot(store.doc(), test::oneSubscriptionSnapshot(), {}, {"sub_9"}, platform.now());
         ASSERT_FALSE(summary.notes.empty());
         ASSERT_TRUE(store.save(summary.notes.back()).ok());
     }, {"incomes/inc_stripe/amount", "incomes/inc_stripe/rates"});

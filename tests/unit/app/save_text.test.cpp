@@ -12,6 +12,7 @@
 #include "app/import/import_actions.hpp"
 #include "core/document_file.hpp"
 #include "core/stripe_merge.hpp"
+#include "main_fixtures.hpp"
 
 namespace brightfold {
 namespace {
@@ -101,16 +102,7 @@ TEST(SaveText, AfterEveryKindOfChangeIsTheTextOfTheDocumentAsItIsNow) {
              applySettings(doc, s);
          }},
         {"a Stripe sync", [&] {
-             StripeSnapshot snapshot;
-             SubscriptionCandidate sub;
-             sub.stripeId = "sub_1";
-             sub.name = "Stripe Co";
-             sub.amount = 45;
-             sub.cadence = "monthly";
-             sub.since = "2025-02-01";
-             sub.periodStart = "2025-05-01";
-             snapshot.subs.push_back(sub);
-             mergeStripeSnapshot(doc, snapshot, {}, {}, kNow);
+             mergeStripeSnapshot(doc, test::oneSubscriptionSnapshot(), {}, {}, kNow);
          }},
         {"an import", [&] {
              ImportCandidate row;

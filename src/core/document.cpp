@@ -1,5 +1,6 @@
 #include "core/document.hpp"
 
+#include "core/document_dom.hpp"
 #include "core/json_text.hpp"
 
 #include <algorithm>
@@ -32,15 +33,8 @@ void readOptString(const Json& v, std::optional<std::string>& out) {
     if (v.is_string()) out = v.get<std::string>();
 }
 
-// A finite number, or a text that is exactly one ("12.5", " 100 ").
-std::optional<double> numberOf(const Json& v) {
-    if (v.is_number()) {
-        const double d = v.get<double>();
-        if (!std::isfinite(d)) return std::nullopt;
-        return d;
-    }
-    if (!v.is_string()) return std::nullopt;
-    std::string_view text = v.get_ref<const std::string&>();
+// A text that is exactly one finite number ("12.5", " 100 ").
+std::optional<double> numberOfText(std::string_view text) {
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
     while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
     if (text.empty() || text.size() > 64) return std::nullopt;
@@ -48,6 +42,17 @@ std::optional<double> numberOf(const Json& v) {
     auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), d);
     if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(d)) return std::nullopt;
     return d;
+}
+
+// A finite number, or a text that is exactly one.
+std::optional<double> numberOf(const Json& v) {
+    if (v.is_number()) {
+        const double d = v.get<double>();
+        if (!std::isfinite(d)) return std::nullopt;
+        return d;
+    }
+    if (!v.is_string()) return std::nullopt;
+    return numberOfText(v.get_ref<const std::string&>());
 }
 
 void readNumber(const Json& v, double& out) {
@@ -101,36 +106,403 @@ constexpr std::string_view kDocumentKeys[] = {
     "version", "incomes", "payments", "goals", "primaryGoalId", "history", "settings",
     "stripeExcluded"};
 
-void readRates(const Json& v, std::optional<std::vector<RateChange>>& out);
+// ---- values read from a Json tree or straight from a parsed file
+//
+// The readers below are written once for both: a Json tree (a document handed
+// over as Json) and a value of the parsed file (a document read from its text),
+// whose records keep their place in the file instead of a copy of their object.
 
-// Reads a list of records: objects become records, other entries are kept
-// aside in `unreadable[key]` with their positions; a value that is not a list
-// is kept there whole.
+// The members of an object, the entries of a list, and the value as Json.
+template <class J>
+    requires std::is_same_v<std::remove_cvref_t<J>, Json>
+auto members(J& value) { return value.items(); }
+
+template <class J>
+    requires std::is_same_v<std::remove_cvref_t<J>, Json>
+J& entries(J& value) { return value; }
+
+const Json& jsonValue(const Json& value) { return value; }
+std::string stringOf(const Json& value) { return value.get<std::string>(); }
+Json&& jsonValue(Json&& value) { return std::move(value); }
+Json& jsonValue(Json& value) { return value; }
+
+// Reading a list hands each entry on as the list was handed over: moved out of
+// a list given as an rvalue.
 template <class J, class T>
 decltype(auto) passOn(T& value) {
     if constexpr (std::is_lvalue_reference_v<J>) return static_cast<const T&>(value);
     else return std::move(value);
 }
 
-template <class T, class J, class Read>
-std::vector<T> readList(J&& v, const char* key, Json& unreadable, Read read) {
+}  // namespace
+
+namespace dom_read {
+
+// A value of a parsed file, with the file its records keep their objects in.
+class DomValue {
+public:
+    DomValue(simdjson::dom::element element, const std::shared_ptr<ParsedFile>& file)
+        : element_(element), file_(&file) {}
+
+    bool is_object() const { return type() == Type::OBJECT; }
+    bool is_array() const { return type() == Type::ARRAY; }
+    bool is_null() const { return type() == Type::NULL_VALUE; }
+    bool is_string() const { return type() == Type::STRING; }
+    std::string_view text() const { return element_.get_string().value_unsafe(); }
+    std::size_t size() const { return element_.get_array().value_unsafe().size(); }
+
+    simdjson::dom::element element() const { return element_; }
+    const std::shared_ptr<ParsedFile>& file() const { return *file_; }
+
+    // A stored object for the record read from this value, built when asked for.
+    StoredObject stored() const { return StoredObject(*file_, ParsedFile::placeOf(element_)); }
+
+private:
+    using Type = simdjson::dom::element_type;
+    Type type() const { return element_.type(); }
+
+    simdjson::dom::element element_;
+    const std::shared_ptr<ParsedFile>* file_;
+};
+
+struct DomMember {
+    std::string_view key;
+    DomValue value;
+};
+
+// The members of an object value, in the file's order (a repeated key comes
+// again; the readers look out for it).
+class DomMembers {
+public:
+    explicit DomMembers(const DomValue& object)
+        : object_(object.element().get_object().value_unsafe()), file_(object.file()) {}
+
+    class iterator {
+    public:
+        iterator(simdjson::dom::object::iterator at, const std::shared_ptr<ParsedFile>& file)
+            : at_(at), file_(&file) {}
+        DomMember operator*() const { return {at_.key(), DomValue(at_.value(), *file_)}; }
+        iterator& operator++() {
+            ++at_;
+            return *this;
+        }
+        bool operator!=(const iterator& other) const { return at_ != other.at_; }
+
+    private:
+        simdjson::dom::object::iterator at_;
+        const std::shared_ptr<ParsedFile>* file_;
+    };
+
+    iterator begin() const { return {object_.begin(), file_}; }
+    iterator end() const { return {object_.end(), file_}; }
+
+private:
+    simdjson::dom::object object_;
+    const std::shared_ptr<ParsedFile>& file_;
+};
+
+class DomEntries {
+public:
+    explicit DomEntries(const DomValue& list)
+        : list_(list.element().get_array().value_unsafe()), file_(list.file()) {}
+
+    class iterator {
+    public:
+        iterator(simdjson::dom::array::iterator at, const std::shared_ptr<ParsedFile>& file)
+            : at_(at), file_(&file) {}
+        DomValue operator*() const { return DomValue(*at_, *file_); }
+        iterator& operator++() {
+            ++at_;
+            return *this;
+        }
+        bool operator!=(const iterator& other) const { return at_ != other.at_; }
+
+    private:
+        simdjson::dom::array::iterator at_;
+        const std::shared_ptr<ParsedFile>* file_;
+    };
+
+    iterator begin() const { return {list_.begin(), file_}; }
+    iterator end() const { return {list_.end(), file_}; }
+
+private:
+    simdjson::dom::array list_;
+    const std::shared_ptr<ParsedFile>& file_;
+};
+
+DomMembers members(const DomValue& value) { return DomMembers(value); }
+DomEntries entries(const DomValue& value) { return DomEntries(value); }
+Json jsonValue(const DomValue& value) { return jsonOf(value.element()); }
+std::string stringOf(const DomValue& value) { return std::string(value.text()); }
+
+// The field readers, with the same outcome as for the value's Json.
+
+void readString(const DomValue& v, std::string& out) {
+    if (v.is_string()) out = v.text();
+}
+
+void readOptString(const DomValue& v, std::optional<std::string>& out) {
+    if (v.is_string()) out = std::string(v.text());
+}
+
+std::optional<double> numberOf(const DomValue& v) {
+    using Type = simdjson::dom::element_type;
+    const simdjson::dom::element e = v.element();
+    double d = 0;
+    switch (e.type()) {
+        case Type::DOUBLE: d = e.get_double().value_unsafe(); break;
+        case Type::INT64: d = static_cast<double>(e.get_int64().value_unsafe()); break;
+        case Type::UINT64: d = static_cast<double>(e.get_uint64().value_unsafe()); break;
+        case Type::STRING: return numberOfText(v.text());
+        default: return std::nullopt;
+    }
+    if (!std::isfinite(d)) return std::nullopt;
+    return d;
+}
+
+void readNumber(const DomValue& v, double& out) {
+    if (auto d = numberOf(v)) out = *d;
+}
+
+void readBool(const DomValue& v, bool& out) {
+    if (v.element().is_bool()) out = v.element().get_bool().value_unsafe();
+}
+
+void readOptBool(const DomValue& v, std::optional<bool>& out) {
+    if (v.element().is_bool()) out = v.element().get_bool().value_unsafe();
+}
+
+void readOptInt(const DomValue& v, std::optional<int>& out) {
+    using Type = simdjson::dom::element_type;
+    const simdjson::dom::element e = v.element();
+    if (e.type() == Type::INT64) {
+        const std::int64_t i = e.get_int64().value_unsafe();
+        if (i >= INT_MIN && i <= INT_MAX) out = static_cast<int>(i);
+        return;
+    }
+    if (e.type() == Type::UINT64) {
+        const std::uint64_t u = e.get_uint64().value_unsafe();
+        if (u <= static_cast<std::uint64_t>(INT_MAX)) out = static_cast<int>(u);
+        return;
+    }
+    if (auto d = numberOf(v)) {
+        if (*d == std::floor(*d) && *d >= INT_MIN && *d <= INT_MAX) out = static_cast<int>(*d);
+    }
+}
+
+}  // namespace dom_read
+
+namespace {
+
+using dom_read::DomValue;
+
+template <class V>
+constexpr bool kFromFile = std::is_same_v<std::remove_cvref_t<V>, DomValue>;
+
+// Which of `keys` `key` is (keys.size() when none), noting in `seen` the keys
+// met so far: a key met twice sets `repeated` (a file's object may repeat a
+// key; its Json keeps the first place and the last value, and so must its
+// record, which the readers then read from that Json).
+class KeySeen {
+public:
+    std::size_t operator()(std::string_view key, std::span<const std::string_view> keys) {
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+            if (keys[i] == key) {
+                const std::uint32_t bit = std::uint32_t{1} << i;
+                if (seen_ & bit) repeated = true;
+                seen_ |= bit;
+                return i;
+            }
+        }
+        return keys.size();
+    }
+    bool repeated = false;
+
+private:
+    std::uint32_t seen_ = 0;
+};
+
+template <class V>
+void readRates(const V& v, std::optional<std::vector<RateChange>>& out);
+
+// Reads a record of type T from `value` (an object): its typed fields and
+// unknown keys by `fields`, then its stored object. An object of the file
+// keeps its place there; one whose keys repeat is read from its Json.
+template <class T, class V, class Fields>
+T readRecord(V&& value, Fields fields) {
+    T record;
+    if (!value.is_object()) return record;
+    KeySeen seen;
+    for (auto&& [k, v] : members(value)) fields(record, seen, k, v);
+    if constexpr (kFromFile<V>) {
+        if (seen.repeated) return readRecord<T>(jsonValue(value), fields);
+        record.stored = value.stored();
+    } else {
+        record.stored = std::forward<V>(value);
+    }
+    return record;
+}
+
+// Keys a record does not know are kept in `extra`, first place and last value.
+template <class V>
+void keepUnknown(Json& extra, std::string_view key, const V& value) {
+    extra[key] = jsonValue(value);
+}
+
+template <class V>
+RateChange readRate(V&& value) {
+    return readRecord<RateChange>(std::forward<V>(value), [](RateChange& r, KeySeen& seen, std::string_view k,
+                                                             const auto& v) {
+        switch (seen(k, kRateKeys)) {
+            case 0: readString(v, r.from); break;
+            case 1: readNumber(v, r.amount); break;
+            case 2: readString(v, r.cadence); break;
+            default: keepUnknown(r.extra, k, v);
+        }
+    });
+}
+
+// The rate history: its object entries. An entry that is not an object carries
+// no rate; it stays in the stored list and is written back with it.
+template <class V>
+void readRates(const V& v, std::optional<std::vector<RateChange>>& out) {
+    if (!v.is_array()) return;
+    std::vector<RateChange> rates;
+    rates.reserve(v.size());
+    for (auto&& r : entries(v)) {
+        if (r.is_object()) rates.push_back(readRate(r));
+    }
+    out = std::move(rates);
+}
+
+template <class V>
+Income readIncome(V&& value) {
+    return readRecord<Income>(std::forward<V>(value), [](Income& in, KeySeen& seen, std::string_view k,
+                                                         const auto& v) {
+        switch (seen(k, kIncomeKeys)) {
+            case 0: readString(v, in.id); break;
+            case 1: readString(v, in.name); break;
+            case 2: readString(v, in.emoji); break;
+            case 3: readNumber(v, in.amount); break;
+            case 4: readString(v, in.cadence); break;
+            case 5: readBool(v, in.active); break;
+            case 6: readOptString(v, in.since); break;
+            case 7: readOptString(v, in.until); break;
+            case 8: readOptInt(v, in.payday); break;
+            case 9: readRates(v, in.rates); break;
+            case 10: readString(v, in.createdAt); break;
+            case 11: readOptString(v, in.source); break;
+            case 12: readOptString(v, in.stripeId); break;
+            case 13: readOptString(v, in.stripeCustomerId); break;
+            case 14: readOptBool(v, in.nameEdited); break;
+            default: keepUnknown(in.extra, k, v);
+        }
+    });
+}
+
+template <class V>
+Payment readPayment(V&& value) {
+    return readRecord<Payment>(std::forward<V>(value), [](Payment& p, KeySeen& seen, std::string_view k,
+                                                          const auto& v) {
+        switch (seen(k, kPaymentKeys)) {
+            case 0: readString(v, p.id); break;
+            case 1: readOptString(v, p.incomeId); break;
+            case 2: readNumber(v, p.amount); break;
+            case 3: readString(v, p.note); break;
+            case 4: readString(v, p.date); break;
+            case 5: readString(v, p.createdAt); break;
+            case 6: readOptString(v, p.source); break;
+            case 7: readOptString(v, p.stripeId); break;
+            default: keepUnknown(p.extra, k, v);
+        }
+    });
+}
+
+template <class V>
+Goal readGoal(V&& value) {
+    return readRecord<Goal>(std::forward<V>(value), [](Goal& g, KeySeen& seen, std::string_view k, const auto& v) {
+        switch (seen(k, kGoalKeys)) {
+            case 0: readString(v, g.id); break;
+            case 1: readString(v, g.name); break;
+            case 2: readString(v, g.emoji); break;
+            case 3: readString(v, g.metric); break;
+            case 4: readNumber(v, g.target); break;
+            case 5: readOptString(v, g.deadline); break;
+            case 6: readString(v, g.createdAt); break;
+            case 7: readOptString(v, g.achievedAt); break;
+            default: keepUnknown(g.extra, k, v);
+        }
+    });
+}
+
+template <class V>
+HistoryEntry readHistoryEntry(V&& value) {
+    return readRecord<HistoryEntry>(std::forward<V>(value), [](HistoryEntry& h, KeySeen& seen, std::string_view k,
+                                                               const auto& v) {
+        switch (seen(k, kHistoryKeys)) {
+            case 0: readString(v, h.at); break;
+            case 1: readNumber(v, h.mrr); break;
+            case 2: readString(v, h.note); break;
+            default: keepUnknown(h.extra, k, v);
+        }
+    });
+}
+
+template <class V>
+Settings readSettings(V&& value) {
+    return readRecord<Settings>(std::forward<V>(value), [](Settings& s, KeySeen& seen, std::string_view k,
+                                                           const auto& v) {
+        switch (seen(k, kSettingsKeys)) {
+            case 0: readString(v, s.menubarDisplay); break;
+            case 1: readString(v, s.currency); break;
+            case 2: readString(v, s.theme); break;
+            case 3: readBool(v, s.firstLaunchDone); break;
+            case 4: readBool(v, s.notifyGoal); break;
+            case 5: readBool(v, s.notifyMonthly); break;
+            case 6: readBool(v, s.hotkeyEnabled); break;
+            case 7: readBool(v, s.stripeConnected); break;
+            case 8: readBool(v, s.stripeAutoSync); break;
+            case 9: readOptString(v, s.stripeAccountLabel); break;
+            case 10: readOptBool(v, s.stripeTestMode); break;
+            case 11: readOptString(v, s.stripeLastSyncAt); break;
+            case 12: readOptString(v, s.stripeLastSyncError); break;
+            case 13: readOptString(v, s.lastRecapMonth); break;
+            default: keepUnknown(s.extra, k, v);
+        }
+    });
+}
+
+// Reads a list of records: objects become records, other entries are kept
+// aside in `unreadable[key]` with their positions; a value that is not a list
+// is kept there whole.
+template <class T, class V, class Read>
+std::vector<T> readList(V&& v, const char* key, Json& unreadable, Read read) {
     std::vector<T> out;
     if (v.is_null()) return out;
     if (!v.is_array()) {
-        unreadable[key] = v;
+        unreadable[key] = jsonValue(passOn<V>(v));
         return out;
     }
     out.reserve(v.size());
-    for (std::size_t i = 0; i < v.size(); ++i) {
-        auto& item = v[i];
+    std::size_t i = 0;
+    for (auto&& item : entries(v)) {
         if (item.is_object()) {
-            out.push_back(read(passOn<J>(item)));
+            out.push_back(read(passOn<V>(item)));
         } else {
             if (!unreadable.contains(key)) unreadable[key] = Json::array();
-            unreadable[key].push_back(Json{{"at", i}, {"value", item}});
+            unreadable[key].push_back(Json{{"at", i}, {"value", jsonValue(item)}});
         }
+        ++i;
     }
     return out;
+}
+
+// Whether `object` repeats a key.
+bool repeatsKey(const DomValue& object) {
+    std::vector<std::string_view> keys;
+    for (auto&& [k, v] : members(object)) keys.push_back(k);
+    std::sort(keys.begin(), keys.end());
+    return std::adjacent_find(keys.begin(), keys.end()) != keys.end();
 }
 
 // Writes a list and puts back what could not be read from it, each entry at
@@ -347,225 +719,91 @@ private:
 
 // ---- reading -----------------------------------------------------------
 
-RateChange rateChangeFromJson(const Json& value) {
-    RateChange r;
-    if (!value.is_object()) return r;
-    r.stored = value;
-    readString(value.value("from", Json()), r.from);
-    readNumber(value.value("amount", Json()), r.amount);
-    readString(value.value("cadence", Json()), r.cadence);
-    for (auto it = value.begin(); it != value.end(); ++it) {
-        if (!isOneOf(it.key(), kRateKeys)) r.extra[it.key()] = it.value();
-    }
-    return r;
-}
-
-namespace {
-
-// The rate history: its object entries. An entry that is not an object carries
-// no rate; it stays in the stored list and is written back with it.
-void readRates(const Json& v, std::optional<std::vector<RateChange>>& out) {
-    if (!v.is_array()) return;
-    std::vector<RateChange> rates;
-    rates.reserve(v.size());
-    for (const Json& r : v) {
-        if (r.is_object()) rates.push_back(rateChangeFromJson(r));
-    }
-    out = std::move(rates);
-}
-
-}  // namespace
-
-template <class J>
-Income readIncome(J&& value) {
-    Income in;
-    if (!value.is_object()) return in;
-    for (auto it = value.begin(); it != value.end(); ++it) {
-        const std::string& k = it.key();
-        const Json& v = it.value();
-        if (k == "id") readString(v, in.id);
-        else if (k == "name") readString(v, in.name);
-        else if (k == "emoji") readString(v, in.emoji);
-        else if (k == "amount") readNumber(v, in.amount);
-        else if (k == "cadence") readString(v, in.cadence);
-        else if (k == "active") readBool(v, in.active);
-        else if (k == "since") readOptString(v, in.since);
-        else if (k == "until") readOptString(v, in.until);
-        else if (k == "payday") readOptInt(v, in.payday);
-        else if (k == "rates") readRates(v, in.rates);
-        else if (k == "createdAt") readString(v, in.createdAt);
-        else if (k == "source") readOptString(v, in.source);
-        else if (k == "stripeId") readOptString(v, in.stripeId);
-        else if (k == "stripeCustomerId") readOptString(v, in.stripeCustomerId);
-        else if (k == "nameEdited") readOptBool(v, in.nameEdited);
-        else in.extra[k] = v;
-    }
-    in.stored = std::forward<J>(value);
-    return in;
-}
-
+RateChange rateChangeFromJson(const Json& value) { return readRate(value); }
 Income incomeFromJson(const Json& value) { return readIncome(value); }
-
-template <class J>
-Payment readPayment(J&& value) {
-    Payment p;
-    if (!value.is_object()) return p;
-    for (auto it = value.begin(); it != value.end(); ++it) {
-        const std::string& k = it.key();
-        const Json& v = it.value();
-        if (k == "id") readString(v, p.id);
-        else if (k == "incomeId") readOptString(v, p.incomeId);
-        else if (k == "amount") readNumber(v, p.amount);
-        else if (k == "note") readString(v, p.note);
-        else if (k == "date") readString(v, p.date);
-        else if (k == "createdAt") readString(v, p.createdAt);
-        else if (k == "source") readOptString(v, p.source);
-        else if (k == "stripeId") readOptString(v, p.stripeId);
-        else p.extra[k] = v;
-    }
-    p.stored = std::forward<J>(value);
-    return p;
-}
-
 Payment paymentFromJson(const Json& value) { return readPayment(value); }
-
-template <class J>
-Goal readGoal(J&& value) {
-    Goal g;
-    if (!value.is_object()) return g;
-    for (auto it = value.begin(); it != value.end(); ++it) {
-        const std::string& k = it.key();
-        const Json& v = it.value();
-        if (k == "id") readString(v, g.id);
-        else if (k == "name") readString(v, g.name);
-        else if (k == "emoji") readString(v, g.emoji);
-        else if (k == "metric") readString(v, g.metric);
-        else if (k == "target") readNumber(v, g.target);
-        else if (k == "deadline") readOptString(v, g.deadline);
-        else if (k == "createdAt") readString(v, g.createdAt);
-        else if (k == "achievedAt") readOptString(v, g.achievedAt);
-        else g.extra[k] = v;
-    }
-    g.stored = std::forward<J>(value);
-    return g;
-}
-
 Goal goalFromJson(const Json& value) { return readGoal(value); }
-
-template <class J>
-HistoryEntry readHistoryEntry(J&& value) {
-    HistoryEntry h;
-    if (!value.is_object()) return h;
-    for (auto it = value.begin(); it != value.end(); ++it) {
-        const std::string& k = it.key();
-        const Json& v = it.value();
-        if (k == "at") readString(v, h.at);
-        else if (k == "mrr") readNumber(v, h.mrr);
-        else if (k == "note") readString(v, h.note);
-        else h.extra[k] = v;
-    }
-    h.stored = std::forward<J>(value);
-    return h;
-}
-
 HistoryEntry historyEntryFromJson(const Json& value) { return readHistoryEntry(value); }
-
-template <class J>
-Settings readSettings(J&& value) {
-    Settings s;
-    if (!value.is_object()) return s;
-    for (auto it = value.begin(); it != value.end(); ++it) {
-        const std::string& k = it.key();
-        const Json& v = it.value();
-        if (k == "menubarDisplay") readString(v, s.menubarDisplay);
-        else if (k == "currency") readString(v, s.currency);
-        else if (k == "theme") readString(v, s.theme);
-        else if (k == "firstLaunchDone") readBool(v, s.firstLaunchDone);
-        else if (k == "notifyGoal") readBool(v, s.notifyGoal);
-        else if (k == "notifyMonthly") readBool(v, s.notifyMonthly);
-        else if (k == "hotkeyEnabled") readBool(v, s.hotkeyEnabled);
-        else if (k == "stripeConnected") readBool(v, s.stripeConnected);
-        else if (k == "stripeAutoSync") readBool(v, s.stripeAutoSync);
-        else if (k == "stripeAccountLabel") readOptString(v, s.stripeAccountLabel);
-        else if (k == "stripeTestMode") readOptBool(v, s.stripeTestMode);
-        else if (k == "stripeLastSyncAt") readOptString(v, s.stripeLastSyncAt);
-        else if (k == "stripeLastSyncError") readOptString(v, s.stripeLastSyncError);
-        else if (k == "lastRecapMonth") readOptString(v, s.lastRecapMonth);
-        else s.extra[k] = v;
-    }
-    s.stored = std::forward<J>(value);
-    return s;
-}
-
 Settings settingsFromJson(const Json& value) { return readSettings(value); }
 
 DataDocument defaultDocument() { return DataDocument{}; }
 
 namespace {
 
-template <class J>
-DataDocument normalize(J&& stored) {
+template <class V>
+DataDocument normalize(V&& stored) {
     DataDocument doc;
     // Nothing stored (or a falsy value) gives the default document. A value
     // that is not an object holds no document either.
     if (!stored.is_object()) return doc;
+    if constexpr (kFromFile<V>) {
+        // A repeated key keeps its first place and its last value: read from
+        // the Json, which has them so.
+        if (repeatsKey(stored)) return normalize(jsonValue(stored));
+    }
 
-    auto* incomes = static_cast<decltype(&*stored.begin())>(nullptr);
-    decltype(incomes) clients = nullptr;
-    for (auto it = stored.begin(); it != stored.end(); ++it) {
-        const std::string& k = it.key();
-        auto& v = it.value();
+    // The lists of incomes under either name, read after the others.
+    using Held = std::conditional_t<kFromFile<V>, std::optional<DomValue>,
+                                    std::conditional_t<std::is_const_v<std::remove_reference_t<V>>, const Json*, Json*>>;
+    Held incomes{};
+    Held clients{};
+    for (auto&& [k, v] : members(stored)) {
         if (k == "version") {
-            doc.version = passOn<J>(v);
+            doc.version = jsonValue(passOn<V>(v));
         } else if (k == "incomes") {
-            incomes = &v;
+            if constexpr (kFromFile<V>) incomes = v;
+            else incomes = &v;
         } else if (k == "clients") {
-            clients = &v;  // incomes of older versions; the key itself is dropped
+            // incomes of older versions; the key itself is dropped
+            if constexpr (kFromFile<V>) clients = v;
+            else clients = &v;
         } else if (k == "payments") {
-            doc.payments = readList<Payment>(passOn<J>(v), "payments", doc.unreadable,
+            doc.payments = readList<Payment>(passOn<V>(v), "payments", doc.unreadable,
                                            [](auto&& item) { return readPayment(std::forward<decltype(item)>(item)); });
         } else if (k == "goals") {
-            doc.goals = readList<Goal>(passOn<J>(v), "goals", doc.unreadable,
+            doc.goals = readList<Goal>(passOn<V>(v), "goals", doc.unreadable,
                                        [](auto&& item) { return readGoal(std::forward<decltype(item)>(item)); });
         } else if (k == "primaryGoalId") {
-            if (v.is_string()) doc.primaryGoalId = v.template get<std::string>();
-            else if (!v.is_null()) doc.storedPrimaryGoalId = v;
+            if (v.is_string()) doc.primaryGoalId = stringOf(v);
+            else if (!v.is_null()) doc.storedPrimaryGoalId = jsonValue(passOn<V>(v));
         } else if (k == "history") {
             doc.history =
-                readList<HistoryEntry>(passOn<J>(v), "history", doc.unreadable, [](auto&& item) {
+                readList<HistoryEntry>(passOn<V>(v), "history", doc.unreadable, [](auto&& item) {
                     return readHistoryEntry(std::forward<decltype(item)>(item));
                 });
         } else if (k == "settings") {
-            doc.settings = readSettings(passOn<J>(v));
+            doc.settings = readSettings(passOn<V>(v));
         } else if (k == "stripeExcluded") {
             if (v.is_array()) {
                 std::vector<std::string> ids;
-                for (std::size_t i = 0; i < v.size(); ++i) {
-                    if (v[i].is_string()) {
-                        ids.push_back(v[i].template get<std::string>());
+                std::size_t i = 0;
+                for (auto&& id : entries(v)) {
+                    if (id.is_string()) {
+                        ids.push_back(stringOf(id));
                     } else {
                         if (!doc.unreadable.contains("stripeExcluded"))
                             doc.unreadable["stripeExcluded"] = Json::array();
-                        doc.unreadable["stripeExcluded"].push_back(Json{{"at", i}, {"value", v[i]}});
+                        doc.unreadable["stripeExcluded"].push_back(Json{{"at", i}, {"value", jsonValue(id)}});
                     }
+                    ++i;
                 }
                 doc.stripeExcluded = std::move(ids);
             } else if (!v.is_null()) {
-                doc.unreadable["stripeExcluded"] = v;
+                doc.unreadable["stripeExcluded"] = jsonValue(passOn<V>(v));
             }
         } else {
-            doc.extra[k] = passOn<J>(v);
+            doc.extra[k] = jsonValue(passOn<V>(v));
         }
     }
 
-    auto* source = (incomes != nullptr && !incomes->is_null()) ? incomes : clients;
-    if (source != nullptr) {
-        doc.incomes = readList<Income>(passOn<J>(*source), "incomes", doc.unreadable, [](auto&& v) {
+    auto source = (incomes && !incomes->is_null()) ? incomes : clients;
+    if (source) {
+        doc.incomes = readList<Income>(passOn<V>(*source), "incomes", doc.unreadable, [](auto&& v) {
             Income in = readIncome(std::forward<decltype(v)>(v));
-            in.extra.erase("isClient");  // fields of the older version
-            in.extra.erase("kind");
-            in.stored.erase("isClient");
-            in.stored.erase("kind");
+            // fields of the older version
+            for (const char* key : {"isClient", "kind"}) {
+                if (in.extra.erase(key) != 0) in.stored.erase(key);
+            }
             return in;
         });
     }
@@ -576,6 +814,9 @@ DataDocument normalize(J&& stored) {
 
 DataDocument normalizeDocument(const Json& stored) { return normalize(stored); }
 DataDocument normalizeDocument(Json&& stored) { return normalize(std::move(stored)); }
+DataDocument normalizeDocument(simdjson::dom::element stored, const std::shared_ptr<ParsedFile>& file) {
+    return normalize(DomValue(stored, file));
+}
 
 // ---- writing -----------------------------------------------------------
 

@@ -1,11 +1,16 @@
 #include "core/document_file.hpp"
 
 #include "core/bounded_json.hpp"
+#include "core/document_dom.hpp"
 #include "core/json_text.hpp"
 
 namespace brightfold {
 
-Result<DocumentFile> readDocumentFile(std::string text) {
+namespace {
+
+// The same from the Json of the whole file: for text the fast reader refuses
+// (with the message of the reader that names what is wrong).
+Result<DocumentFile> readDocumentTree(std::string& text) {
     Result<Json> read = readBoundedJsonInPlace(text, kDataFileJsonLimits);
     if (!read) return fail(read.error());
     Json& file = read.value();
@@ -18,6 +23,41 @@ Result<DocumentFile> readDocumentFile(std::string text) {
         *data = nullptr;
     }
     out.beside = std::move(file);
+    return out;
+}
+
+}  // namespace
+
+Result<DocumentFile> readDocumentFile(std::string text) {
+    if (text.size() > kDataFileJsonLimits.maxBytes) return readDocumentTree(text);
+    // Read in place: the text is lengthened by the parser's padding while it
+    // is read. The records keep the parse, not the text.
+    const std::size_t size = text.size();
+    text.resize(size + simdjson::SIMDJSON_PADDING, ' ');
+    auto file = std::make_shared<ParsedFile>();
+    Result<simdjson::dom::element> root =
+        parseDom(file->parsed, std::string_view(text.data(), size), true, kDataFileJsonLimits);
+    text.resize(size);
+    if (!root || !root.value().is_object()) return readDocumentTree(text);
+
+    // The keys beside "data" as the file has them, "data" itself null in its
+    // place; a repeated key keeps its first place and its last value.
+    DocumentFile out;
+    out.beside = Json::object();
+    std::optional<simdjson::dom::element> data;
+    const simdjson::dom::object top = root.value().get_object().value_unsafe();
+    for (simdjson::dom::key_value_pair member : top) {
+        if (member.key == "data") {
+            out.beside[member.key] = nullptr;
+            data = member.value;
+        } else {
+            out.beside[member.key] = jsonOf(member.value);
+        }
+    }
+    if (data && !data->is_null()) {
+        if (!data->is_object()) return fail("\"data\" is not an object");
+        out.doc = normalizeDocument(*data, file);
+    }
     return out;
 }
 

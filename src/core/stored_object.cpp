@@ -14,8 +14,17 @@ std::uint64_t nextNumber() {
 
 StoredObject::StoredObject(Json object) : object_(std::move(object)), number_(nextNumber()) {}
 
+StoredObject::StoredObject(std::shared_ptr<const Source> source, const Source::Place& place)
+    : source_(std::move(source)), place_(place), number_(nextNumber()) {}
+
+void StoredObject::build() const {
+    object_ = source_->object(place_);
+    source_.reset();
+}
+
 void StoredObject::erase(std::string_view key) {
-    if (!object_.is_object()) return;
+    const Json& object = this->object();
+    if (!object.is_object()) return;
     auto it = object_.find(key);
     if (it == object_.end()) return;
     object_.erase(it);

@@ -1,7 +1,8 @@
 // Any bytes as the stored data document: read through the data file's
 // bounded reader, normalised, written back and shown (title, exports) without
 // failing; a second load of what was written gives the same document, and a
-// save with no change writes every stored value back as it was.
+// save with no change writes every stored value back as it was. Read as a
+// data file, it gives the same document.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -10,6 +11,7 @@
 #include "core/bounded_json.hpp"
 #include "core/csv.hpp"
 #include "core/document.hpp"
+#include "core/document_file.hpp"
 #include "core/format.hpp"
 #include "core/json.hpp"
 
@@ -55,6 +57,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (settings != stored.end() && settings->is_object()) {
             for (auto f = settings->begin(); f != settings->end(); ++f)
                 if (written["settings"][f.key()] != f.value()) __builtin_trap();
+        }
+    }
+
+    // Read as the store reads a data file (straight from the parse, records
+    // building their stored objects when asked), the same document. (Both
+    // readers take a NUL byte as the end of the text: one inside the file
+    // would cut it short.)
+    const std::string_view input(reinterpret_cast<const char*>(data), size);
+    if (stored.is_object() && input.find('\0') == std::string_view::npos) {
+        Result<DocumentFile> file = readDocumentFile("{\"data\":" + std::string(input) + "}");
+        if (!file) {
+            // Refused only when the nesting one level down is too deep.
+            if (jsonNestingDepth(input, kDataFileJsonLimits.maxDepth) < kDataFileJsonLimits.maxDepth)
+                __builtin_trap();
+        } else {
+            const Json beside = Json{{"data", nullptr}};
+            if (documentFileText(file.value().beside, file.value().doc) != documentFileText(beside, doc))
+                __builtin_trap();
+            if (toJson(file.value().doc) != written) __builtin_trap();
         }
     }
 

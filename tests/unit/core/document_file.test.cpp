@@ -188,5 +188,68 @@ TEST(ReadDocumentFile, KeepsTheKeysBesideTheDocumentAndRefusesWhatIsNotOne) {
     }
 }
 
+// A file is read straight from its parse, each record keeping its place there
+// until its stored object is asked for. It must give the document the file's
+// Json gives: the same values, the same stored objects, the same text saved.
+TEST(ReadDocumentFile, GivesTheDocumentOfTheFilesJson) {
+    std::vector<std::pair<std::string, std::string>> files;
+    for (const auto& [name, text] : sampleDocuments()) files.emplace_back(name, R"({"w": 1, "data": )" + text + "}");
+    const std::pair<const char*, const char*> odd[] = {
+        {"a known key repeated, valid then not",
+         R"({"data": {"incomes": [{"id": "a", "amount": 5, "amount": "x", "id": "b"}]}})"},
+        {"an unknown key repeated", R"({"data": {"payments": [{"tier": 1, "id": "p", "tier": [2]}]}})"},
+        {"a rate's key repeated", R"({"data": {"incomes": [{"rates": [{"from": "2025-01-01", "from": 3}, 7]}]}})"},
+        {"a list repeated", R"({"data": {"payments": [1, {"id": "p"}], "goals": [], "payments": [{"id": "q"}]}})"},
+        {"the document repeated", R"({"data": {"incomes": [{"id": "a"}]}, "x": 1, "data": {"goals": [{"id": "g"}]}})"},
+        {"older incomes", R"({"data": {"incomes": null, "clients": [{"id": "c", "isClient": true, "kind": "x"}, 5]}})"},
+        {"numbers every way",
+         R"({"data": {"incomes": [{"payday": 15.0, "amount": "12.5"}, {"payday": "15", "amount": 18446744073709551615},
+             {"payday": -3, "amount": -0.0}, {"payday": 1e2, "amount": 1e300}, {"payday": 2147483648}],
+             "history": [{"mrr": " 7 "}, {"mrr": true}]}})"},
+        {"odd lists and ids",
+         R"({"data": {"stripeExcluded": ["a", 1, null, "b"], "primaryGoalId": 5, "history": {"x": 1}, "goals": "no"}})"},
+        {"settings", R"({"data": {"settings": {"theme": "dark", "later": {"a": [1]}, "theme": 3, "stripeTestMode": "yes"}}})"},
+        {"texts", R"({"data": {"payments": [{"note": "\u00e9 \ud83d\ude00 \"q\" \n", "id": "\u0000"}]}})"},
+        {"a byte order mark", "\xEF\xBB\xBF{\"data\": {\"incomes\": [{\"id\": \"a\"}]}}"},
+    };
+    for (const auto& [name, text] : odd) files.emplace_back(name, text);
+
+    for (const auto& [name, text] : files) {
+        Result<DocumentFile> read = readDocumentFile(text);
+        ASSERT_TRUE(read.ok()) << name << ": " << read.error();
+        Json file = Json::parse(text.starts_with("\xEF\xBB\xBF") ? text.substr(3) : text);
+        const DataDocument fromJson = normalizeDocument(file["data"]);
+        file["data"] = nullptr;
+        const DataDocument& doc = read.value().doc;
+        EXPECT_EQ(read.value().beside, file) << name;
+        EXPECT_EQ(documentFileText(read.value().beside, doc), documentFileText(file, fromJson)) << name;
+        EXPECT_EQ(toJson(doc), toJson(fromJson)) << name;
+        EXPECT_EQ(doc.unreadable, fromJson.unreadable) << name;
+        ASSERT_EQ(doc.incomes.size(), fromJson.incomes.size()) << name;
+        for (std::size_t i = 0; i < doc.incomes.size(); ++i) {
+            EXPECT_EQ(doc.incomes[i].stored, fromJson.incomes[i].stored) << name;
+            EXPECT_EQ(doc.incomes[i].extra, fromJson.incomes[i].extra) << name;
+            EXPECT_EQ(doc.incomes[i].rates, fromJson.incomes[i].rates) << name;
+        }
+        EXPECT_EQ(doc.settings.stored, fromJson.settings.stored) << name;
+        EXPECT_EQ(doc.settings.extra, fromJson.settings.extra) << name;
+    }
+}
+
+// A record's stored object is built when first asked for, in whichever copy
+// asks, and is the same object (same number) before and after.
+TEST(ReadDocumentFile, RecordsBuildTheirObjectsWhenAsked) {
+    Result<DocumentFile> read = readDocumentFile(R"({"data": {"payments": [{"id": "p", "t": [1, {"u": null}]}]}})");
+    ASSERT_TRUE(read.ok());
+    const DataDocument copy = read.value().doc;
+    const Payment& first = read.value().doc.payments[0];
+    const std::uint64_t number = first.stored.number();
+    EXPECT_EQ(copy.payments[0].stored.number(), number);
+    EXPECT_EQ(*copy.payments[0].stored, Json::parse(R"({"id": "p", "t": [1, {"u": null}]})"));
+    read = readDocumentFile("{}");  // the first file's parse lives on in `copy` alone
+    EXPECT_EQ(copy.payments[0].stored->at("t")[1], Json::parse(R"({"u": null})"));
+    EXPECT_EQ(copy.payments[0].stored.number(), number);
+}
+
 }  // namespace
 }  // namespace brightfold

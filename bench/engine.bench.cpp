@@ -5,7 +5,7 @@
 // the least any timeline must do. bench/baselines.py engine prints the
 // ratios (repetitions interleaved, medians).
 //
-// `bench_engine --interleaved [rounds]` times the same figures call by call
+// `bench_engine --interleaved [rounds [incomes...]]` times the same figures call by call
 // in one process instead, the baseline and each figure taking turns in short
 // runs, and prints the medians and minimums as ratios to the baseline: at
 // 1,000 incomes a sort takes a few microseconds, less than what separate
@@ -169,12 +169,12 @@ double median(std::vector<double> v) {
     return v[v.size() / 2];
 }
 
-int runInterleaved(int rounds) {
+int runInterleaved(int rounds, const std::vector<std::size_t>& sizes) {
     constexpr int kCallsPerTurn = 6;
     std::printf("per call, %d rounds of %d timed calls each, in turns; x = figure / sort\n", rounds,
                 kCallsPerTurn - 1);
     std::printf("%-26s %8s %22s %22s\n", "", "incomes", "median us (x)", "min us (x)");
-    for (const std::size_t n : {std::size_t{1000}, std::size_t{10000}, std::size_t{100000}}) {
+    for (const std::size_t n : sizes) {
         const auto& incomes = incomesOf(n);
         const auto& payments = paymentsOf(n / 10);
         const auto& starts = periodStartsOf(n);
@@ -192,7 +192,7 @@ int runInterleaved(int rounds) {
             {"MrrTimelineSampled", [&] { benchmark::DoNotOptimize(sampledOnce(incomes, now)); }, {}},
         };
         // Fewer rounds for the larger sizes, so that each size takes about as long.
-        const int sizeRounds = std::max(5, rounds / static_cast<int>(n / 1000));
+        const int sizeRounds = std::max(5, rounds / static_cast<int>(std::max<std::size_t>(1, n / 1000)));
         for (int r = 0; r < sizeRounds; ++r) {
             for (Figure& f : figures) {
                 for (int c = 0; c < kCallsPerTurn; ++c) {
@@ -221,7 +221,10 @@ int runInterleaved(int rounds) {
 int main(int argc, char** argv) {
     if (argc >= 2 && std::strcmp(argv[1], "--interleaved") == 0) {
         const int rounds = argc >= 3 ? std::max(1, std::atoi(argv[2])) : 600;
-        return brightfold::bench::runInterleaved(rounds);
+        std::vector<std::size_t> sizes;
+        for (int i = 3; i < argc; ++i) sizes.push_back(std::strtoul(argv[i], nullptr, 10));
+        if (sizes.empty()) sizes = {1000, 10000, 100000};
+        return brightfold::bench::runInterleaved(rounds, sizes);
     }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

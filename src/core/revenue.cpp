@@ -407,29 +407,34 @@ MrrEvents mrrEvents(const std::vector<Income>& incomes, TimeMs* earliestStart) {
 
 std::vector<MrrPoint> mrrTimeline(const std::vector<Income>& incomes) {
     detail::MrrEvents events = detail::mrrEvents(incomes);
-    // One point per time: an event at the time of the point before updates
-    // that point instead of adding one. Gathered in place in the events (a
-    // point is never written past the event being read), without branches on
-    // the data (equal times come at random) and without calls (the sum stays
-    // in a register).
+    // One point per time: an event at the time of the event before it
+    // updates the point that event made instead of adding one. Gathered in
+    // place in the events (a point is never written past the event being
+    // read), without branches on the data (equal times come at random), and
+    // with nothing carried from one event to the next but registers: the
+    // sum, the count, the time before and the point's time (kept as bits:
+    // the time of its first event, which an equal later time may not match
+    // in the sign of a zero). The
+    // floating-point residue left once every income has ended is cleared from
+    // each point as it is written; the sum goes on from the exact value.
     detail::MrrEvent* out = events.data();
     std::size_t count = 0;
     double sum = 0;
-    for (const detail::MrrEvent& e : events) {
-        sum += e.change;
-        const bool same = count > 0 && out[count - 1].t == e.t;
-        const std::size_t at = count - (same ? 1 : 0);
-        out[at].t = same ? out[at].t : e.t;
-        out[at].change = sum;
-        count = at + 1;
+    std::uint64_t pointBits = 0;
+    TimeMs previous = NAN;  // equal to no time
+    for (std::size_t i = 0; i < events.size(); ++i) {
+        const TimeMs t = events[i].t;
+        sum += events[i].change;
+        const bool same = t == previous;
+        previous = t;
+        const std::uint64_t keep = std::uint64_t{0} - static_cast<std::uint64_t>(same);
+        pointBits = (pointBits & keep) | (std::bit_cast<std::uint64_t>(t) & ~keep);
+        count -= static_cast<std::size_t>(same);
+        out[count] = {std::bit_cast<TimeMs>(pointBits), std::fabs(sum) < 0.005 ? 0.0 : sum};
+        ++count;
     }
-    std::vector<MrrPoint> points;
-    points.reserve(count);
-    for (std::size_t i = 0; i < count; ++i) points.push_back({out[i].t, out[i].change});
-    // Clear floating-point residue left once every income has ended.
-    for (MrrPoint& p : points) {
-        if (std::fabs(p.mrr) < 0.005) p.mrr = 0;
-    }
+    std::vector<MrrPoint> points(count);
+    for (std::size_t i = 0; i < count; ++i) points[i] = {out[i].t, out[i].change};
     return points;
 }
 

@@ -364,7 +364,16 @@ MrrEvents mrrEvents(const std::vector<Income>& incomes, TimeMs* earliestStart) {
     // finite, so only the bounds need checking.
     TimeMs lo = kInfinity, hi = -kInfinity, earliest = kInfinity;
     const DateReader dates;
-    for (const Income& income : incomes) {
+    for (std::size_t i = 0; i < incomes.size(); ++i) {
+        const Income& income = incomes[i];
+        // The rate histories lie apart from the incomes: ask for the one a
+        // few incomes on while this one is made.
+        if (i + 4 < incomes.size()) {
+            const auto& rates = incomes[i + 4].rates;
+            const bool has = rates.has_value();
+            const void* at = has ? static_cast<const void*>(rates->data()) : static_cast<const void*>(&rates);
+            __builtin_prefetch(at);
+        }
         const TimeMs start = startTime(dates, income);
         earliest = income.active && start < earliest ? start : earliest;  // NaN: no start
         if (hasHistory(income)) {

@@ -122,9 +122,9 @@ template <class J>
 J& entries(J& value) { return value; }
 
 const Json& jsonValue(const Json& value) { return value; }
-std::string stringOf(const Json& value) { return value.get<std::string>(); }
 Json&& jsonValue(Json&& value) { return std::move(value); }
 Json& jsonValue(Json& value) { return value; }
+std::string stringOf(const Json& value) { return value.get<std::string>(); }
 
 // Reading a list hands each entry on as the list was handed over: moved out of
 // a list given as an rvalue.
@@ -170,18 +170,23 @@ struct DomMember {
     DomValue value;
 };
 
-// The members of an object value, in the file's order (a repeated key comes
-// again; the readers look out for it).
-class DomMembers {
+// The members of an object value (a repeated key comes again; the readers
+// look out for it) or the entries of a list value, in the file's order.
+template <class Range>
+class DomRange {
 public:
-    explicit DomMembers(const DomValue& object)
-        : object_(object.element().get_object().value_unsafe()), file_(object.file()) {}
+    DomRange(Range range, const std::shared_ptr<ParsedFile>& file) : range_(range), file_(file) {}
 
     class iterator {
     public:
-        iterator(simdjson::dom::object::iterator at, const std::shared_ptr<ParsedFile>& file)
-            : at_(at), file_(&file) {}
-        DomMember operator*() const { return {at_.key(), DomValue(at_.value(), *file_)}; }
+        iterator(typename Range::iterator at, const std::shared_ptr<ParsedFile>& file) : at_(at), file_(&file) {}
+        auto operator*() const {
+            if constexpr (std::is_same_v<Range, simdjson::dom::object>) {
+                return DomMember{at_.key(), DomValue(at_.value(), *file_)};
+            } else {
+                return DomValue(*at_, *file_);
+            }
+        }
         iterator& operator++() {
             ++at_;
             return *this;
@@ -189,49 +194,24 @@ public:
         bool operator!=(const iterator& other) const { return at_ != other.at_; }
 
     private:
-        simdjson::dom::object::iterator at_;
+        typename Range::iterator at_;
         const std::shared_ptr<ParsedFile>* file_;
     };
 
-    iterator begin() const { return {object_.begin(), file_}; }
-    iterator end() const { return {object_.end(), file_}; }
+    iterator begin() const { return {range_.begin(), file_}; }
+    iterator end() const { return {range_.end(), file_}; }
 
 private:
-    simdjson::dom::object object_;
+    Range range_;
     const std::shared_ptr<ParsedFile>& file_;
 };
 
-class DomEntries {
-public:
-    explicit DomEntries(const DomValue& list)
-        : list_(list.element().get_array().value_unsafe()), file_(list.file()) {}
-
-    class iterator {
-    public:
-        iterator(simdjson::dom::array::iterator at, const std::shared_ptr<ParsedFile>& file)
-            : at_(at), file_(&file) {}
-        DomValue operator*() const { return DomValue(*at_, *file_); }
-        iterator& operator++() {
-            ++at_;
-            return *this;
-        }
-        bool operator!=(const iterator& other) const { return at_ != other.at_; }
-
-    private:
-        simdjson::dom::array::iterator at_;
-        const std::shared_ptr<ParsedFile>* file_;
-    };
-
-    iterator begin() const { return {list_.begin(), file_}; }
-    iterator end() const { return {list_.end(), file_}; }
-
-private:
-    simdjson::dom::array list_;
-    const std::shared_ptr<ParsedFile>& file_;
-};
-
-DomMembers members(const DomValue& value) { return DomMembers(value); }
-DomEntries entries(const DomValue& value) { return DomEntries(value); }
+DomRange<simdjson::dom::object> members(const DomValue& value) {
+    return {value.element().get_object().value_unsafe(), value.file()};
+}
+DomRange<simdjson::dom::array> entries(const DomValue& value) {
+    return {value.element().get_array().value_unsafe(), value.file()};
+}
 Json jsonValue(const DomValue& value) { return jsonOf(value.element()); }
 std::string stringOf(const DomValue& value) { return std::string(value.text()); }
 

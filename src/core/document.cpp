@@ -276,6 +276,15 @@ namespace {
 
 using dom_read::DomValue;
 
+// The place of `key` in `keys`, for the readers' cases; a key that is not
+// there does not compile.
+template <std::size_t N>
+consteval std::size_t keyAt(const std::string_view (&keys)[N], std::string_view key) {
+    for (std::size_t i = 0; i < N; ++i)
+        if (keys[i] == key) return i;
+    throw "not a known key";
+}
+
 template <class V>
 constexpr bool kFromFile = std::is_same_v<std::remove_cvref_t<V>, DomValue>;
 
@@ -334,9 +343,9 @@ RateChange readRate(V&& value) {
     return readRecord<RateChange>(std::forward<V>(value), [](RateChange& r, KeySeen& seen, std::string_view k,
                                                              const auto& v) {
         switch (seen(k, kRateKeys)) {
-            case 0: readString(v, r.from); break;
-            case 1: readNumber(v, r.amount); break;
-            case 2: readString(v, r.cadence); break;
+            case keyAt(kRateKeys, "from"): readString(v, r.from); break;
+            case keyAt(kRateKeys, "amount"): readNumber(v, r.amount); break;
+            case keyAt(kRateKeys, "cadence"): readString(v, r.cadence); break;
             default: keepUnknown(r.extra, k, v);
         }
     });
@@ -360,21 +369,21 @@ Income readIncome(V&& value) {
     return readRecord<Income>(std::forward<V>(value), [](Income& in, KeySeen& seen, std::string_view k,
                                                          const auto& v) {
         switch (seen(k, kIncomeKeys)) {
-            case 0: readString(v, in.id); break;
-            case 1: readString(v, in.name); break;
-            case 2: readString(v, in.emoji); break;
-            case 3: readNumber(v, in.amount); break;
-            case 4: readString(v, in.cadence); break;
-            case 5: readBool(v, in.active); break;
-            case 6: readOptString(v, in.since); break;
-            case 7: readOptString(v, in.until); break;
-            case 8: readOptInt(v, in.payday); break;
-            case 9: readRates(v, in.rates); break;
-            case 10: readString(v, in.createdAt); break;
-            case 11: readOptString(v, in.source); break;
-            case 12: readOptString(v, in.stripeId); break;
-            case 13: readOptString(v, in.stripeCustomerId); break;
-            case 14: readOptBool(v, in.nameEdited); break;
+            case keyAt(kIncomeKeys, "id"): readString(v, in.id); break;
+            case keyAt(kIncomeKeys, "name"): readString(v, in.name); break;
+            case keyAt(kIncomeKeys, "emoji"): readString(v, in.emoji); break;
+            case keyAt(kIncomeKeys, "amount"): readNumber(v, in.amount); break;
+            case keyAt(kIncomeKeys, "cadence"): readString(v, in.cadence); break;
+            case keyAt(kIncomeKeys, "active"): readBool(v, in.active); break;
+            case keyAt(kIncomeKeys, "since"): readOptString(v, in.since); break;
+            case keyAt(kIncomeKeys, "until"): readOptString(v, in.until); break;
+            case keyAt(kIncomeKeys, "payday"): readOptInt(v, in.payday); break;
+            case keyAt(kIncomeKeys, "rates"): readRates(v, in.rates); break;
+            case keyAt(kIncomeKeys, "createdAt"): readString(v, in.createdAt); break;
+            case keyAt(kIncomeKeys, "source"): readOptString(v, in.source); break;
+            case keyAt(kIncomeKeys, "stripeId"): readOptString(v, in.stripeId); break;
+            case keyAt(kIncomeKeys, "stripeCustomerId"): readOptString(v, in.stripeCustomerId); break;
+            case keyAt(kIncomeKeys, "nameEdited"): readOptBool(v, in.nameEdited); break;
             default: keepUnknown(in.extra, k, v);
         }
     });
@@ -385,14 +394,14 @@ Payment readPayment(V&& value) {
     return readRecord<Payment>(std::forward<V>(value), [](Payment& p, KeySeen& seen, std::string_view k,
                                                           const auto& v) {
         switch (seen(k, kPaymentKeys)) {
-            case 0: readString(v, p.id); break;
-            case 1: readOptString(v, p.incomeId); break;
-            case 2: readNumber(v, p.amount); break;
-            case 3: readString(v, p.note); break;
-            case 4: readString(v, p.date); break;
-            case 5: readString(v, p.createdAt); break;
-            case 6: readOptString(v, p.source); break;
-            case 7: readOptString(v, p.stripeId); break;
+            case keyAt(kPaymentKeys, "id"): readString(v, p.id); break;
+            case keyAt(kPaymentKeys, "incomeId"): readOptString(v, p.incomeId); break;
+            case keyAt(kPaymentKeys, "amount"): readNumber(v, p.amount); break;
+            case keyAt(kPaymentKeys, "note"): readString(v, p.note); break;
+            case keyAt(kPaymentKeys, "date"): readString(v, p.date); break;
+            case keyAt(kPaymentKeys, "createdAt"): readString(v, p.createdAt); break;
+            case keyAt(kPaymentKeys, "source"): readOptString(v, p.source); break;
+            case keyAt(kPaymentKeys, "stripeId"): readOptString(v, p.stripeId); break;
             default: keepUnknown(p.extra, k, v);
         }
     });
@@ -402,14 +411,14 @@ template <class V>
 Goal readGoal(V&& value) {
     return readRecord<Goal>(std::forward<V>(value), [](Goal& g, KeySeen& seen, std::string_view k, const auto& v) {
         switch (seen(k, kGoalKeys)) {
-            case 0: readString(v, g.id); break;
-            case 1: readString(v, g.name); break;
-            case 2: readString(v, g.emoji); break;
-            case 3: readString(v, g.metric); break;
-            case 4: readNumber(v, g.target); break;
-            case 5: readOptString(v, g.deadline); break;
-            case 6: readString(v, g.createdAt); break;
-            case 7: readOptString(v, g.achievedAt); break;
+            case keyAt(kGoalKeys, "id"): readString(v, g.id); break;
+            case keyAt(kGoalKeys, "name"): readString(v, g.name); break;
+            case keyAt(kGoalKeys, "emoji"): readString(v, g.emoji); break;
+            case keyAt(kGoalKeys, "metric"): readString(v, g.metric); break;
+            case keyAt(kGoalKeys, "target"): readNumber(v, g.target); break;
+            case keyAt(kGoalKeys, "deadline"): readOptString(v, g.deadline); break;
+            case keyAt(kGoalKeys, "createdAt"): readString(v, g.createdAt); break;
+            case keyAt(kGoalKeys, "achievedAt"): readOptString(v, g.achievedAt); break;
             default: keepUnknown(g.extra, k, v);
         }
     });
@@ -420,9 +429,9 @@ HistoryEntry readHistoryEntry(V&& value) {
     return readRecord<HistoryEntry>(std::forward<V>(value), [](HistoryEntry& h, KeySeen& seen, std::string_view k,
                                                                const auto& v) {
         switch (seen(k, kHistoryKeys)) {
-            case 0: readString(v, h.at); break;
-            case 1: readNumber(v, h.mrr); break;
-            case 2: readString(v, h.note); break;
+            case keyAt(kHistoryKeys, "at"): readString(v, h.at); break;
+            case keyAt(kHistoryKeys, "mrr"): readNumber(v, h.mrr); break;
+            case keyAt(kHistoryKeys, "note"): readString(v, h.note); break;
             default: keepUnknown(h.extra, k, v);
         }
     });
@@ -433,20 +442,20 @@ Settings readSettings(V&& value) {
     return readRecord<Settings>(std::forward<V>(value), [](Settings& s, KeySeen& seen, std::string_view k,
                                                            const auto& v) {
         switch (seen(k, kSettingsKeys)) {
-            case 0: readString(v, s.menubarDisplay); break;
-            case 1: readString(v, s.currency); break;
-            case 2: readString(v, s.theme); break;
-            case 3: readBool(v, s.firstLaunchDone); break;
-            case 4: readBool(v, s.notifyGoal); break;
-            case 5: readBool(v, s.notifyMonthly); break;
-            case 6: readBool(v, s.hotkeyEnabled); break;
-            case 7: readBool(v, s.stripeConnected); break;
-            case 8: readBool(v, s.stripeAutoSync); break;
-            case 9: readOptString(v, s.stripeAccountLabel); break;
-            case 10: readOptBool(v, s.stripeTestMode); break;
-            case 11: readOptString(v, s.stripeLastSyncAt); break;
-            case 12: readOptString(v, s.stripeLastSyncError); break;
-            case 13: readOptString(v, s.lastRecapMonth); break;
+            case keyAt(kSettingsKeys, "menubarDisplay"): readString(v, s.menubarDisplay); break;
+            case keyAt(kSettingsKeys, "currency"): readString(v, s.currency); break;
+            case keyAt(kSettingsKeys, "theme"): readString(v, s.theme); break;
+            case keyAt(kSettingsKeys, "firstLaunchDone"): readBool(v, s.firstLaunchDone); break;
+            case keyAt(kSettingsKeys, "notifyGoal"): readBool(v, s.notifyGoal); break;
+            case keyAt(kSettingsKeys, "notifyMonthly"): readBool(v, s.notifyMonthly); break;
+            case keyAt(kSettingsKeys, "hotkeyEnabled"): readBool(v, s.hotkeyEnabled); break;
+            case keyAt(kSettingsKeys, "stripeConnected"): readBool(v, s.stripeConnected); break;
+            case keyAt(kSettingsKeys, "stripeAutoSync"): readBool(v, s.stripeAutoSync); break;
+            case keyAt(kSettingsKeys, "stripeAccountLabel"): readOptString(v, s.stripeAccountLabel); break;
+            case keyAt(kSettingsKeys, "stripeTestMode"): readOptBool(v, s.stripeTestMode); break;
+            case keyAt(kSettingsKeys, "stripeLastSyncAt"): readOptString(v, s.stripeLastSyncAt); break;
+            case keyAt(kSettingsKeys, "stripeLastSyncError"): readOptString(v, s.stripeLastSyncError); break;
+            case keyAt(kSettingsKeys, "lastRecapMonth"): readOptString(v, s.lastRecapMonth); break;
             default: keepUnknown(s.extra, k, v);
         }
     });

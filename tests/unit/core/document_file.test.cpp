@@ -90,6 +90,11 @@ TEST(DocumentFileText, IsTheLibrarysTextAfterEdits) {
              d.incomes[1].rates = std::vector<RateChange>{};
          }},
         {"a rate's own field", [](DataDocument& d) { (*d.incomes[0].rates)[0].extra.erase("by"); }},
+        {"a rate's amount", [](DataDocument& d) { (*d.incomes[0].rates)[0].amount += 1; }},
+        {"a rate's day and cadence", [](DataDocument& d) {
+             (*d.incomes[0].rates)[0].from = "2020-02-02";
+             (*d.incomes[0].rates)[0].cadence = "yearly";
+         }},
         {"optional fields set and cleared", [](DataDocument& d) {
              d.incomes[0].until = "2026-01-01";
              d.incomes[0].payday = 3;
@@ -125,6 +130,12 @@ TEST(DocumentFileText, IsTheLibrarysTextAfterEdits) {
         DataDocument doc = normalizeDocument(stored);
         edit.apply(doc);
         expectSameText(Json::object(), doc, edit.what);
+        // Read from the file, its records' objects not built yet: the same text.
+        Result<DocumentFile> file = readDocumentFile(R"({"data": )" + odd + "}");
+        ASSERT_TRUE(file.ok());
+        edit.apply(file.value().doc);
+        EXPECT_EQ(documentFileText(Json::object(), file.value().doc), documentFileText(Json::object(), doc))
+            << edit.what;
     }
     expectSameText(Json::object(), defaultDocument(), "the default document");
 }

@@ -28,7 +28,8 @@ what it read with the file's two-space indent) against the document load
 file of about 16 MB; and the durable save (text, then temporary file, fsync,
 rename, fsync of the folder) against the floor of durably writing the same
 bytes, both measured in the same process, alternating. The document's text is
-the first one after the load (every record written afresh); the durable save
+the first one after the load (every record's stored object built from the
+file's parse, every record written afresh); the durable save
 comes after it, as every save after the first does, and so does the save
 after an edit (one income and one payment changed).
 """

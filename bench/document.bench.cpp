@@ -151,9 +151,10 @@ double msSince(std::chrono::steady_clock::time_point start) {
 
 // One JSON line per run: load, text, save (text + durable write) and the
 // durable floor of the same bytes, the last two alternating, then a save
-// after an edit. The text is the first one after the load, which writes every
-// record afresh and keeps its text; the saves after it write the records no
-// edit changed from the texts they kept.
+// after an edit. The text is the first one after the load, which builds every
+// record's stored object from the file's parse, writes every record afresh and
+// keeps its text; the saves after it write the records no edit changed from
+// the texts they kept.
 int timeFile(const std::string& path, int runs, const std::string& dir) {
     std::ifstream in(path, std::ios::binary);
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

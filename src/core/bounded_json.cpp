@@ -59,26 +59,25 @@ Result<Json> readWithMessages(std::string_view text, JsonLimits limits) {
     }
 }
 
-// `padded`: the text is followed by simdjson's padding, readable in place.
-Result<Json> readFast(std::string_view text, bool padded, JsonLimits limits) {
-    if (text.size() > limits.maxBytes) return fail("the JSON is larger than " + sizeText(limits.maxBytes));
-    simdjson::dom::document parsed;
-    Result<simdjson::dom::element> root = parseDom(parsed, text, padded, limits);
+// The Json of a parse; when the fast reader refused the text, what the reader
+// that names every refusal says of it.
+Result<Json> treeOf(const Result<simdjson::dom::element>& root, std::string_view text, JsonLimits limits) {
     if (!root) return readWithMessages(text, limits);
     return jsonOf(root.value());
 }
 
 }  // namespace
 
-Result<Json> readBoundedJson(std::string_view text, JsonLimits limits) { return readFast(text, false, limits); }
+Result<Json> readBoundedJson(std::string_view text, JsonLimits limits) {
+    if (text.size() > limits.maxBytes) return fail("the JSON is larger than " + sizeText(limits.maxBytes));
+    simdjson::dom::document parsed;
+    return treeOf(parseDom(parsed, text, false, limits), text, limits);
+}
 
 Result<Json> readBoundedJsonInPlace(std::string& text, JsonLimits limits) {
     if (text.size() > limits.maxBytes) return fail("the JSON is larger than " + sizeText(limits.maxBytes));
-    const std::size_t size = text.size();
-    text.resize(size + simdjson::SIMDJSON_PADDING, ' ');
-    Result<Json> out = readFast(std::string_view(text.data(), size), true, limits);
-    text.resize(size);
-    return out;
+    simdjson::dom::document parsed;
+    return treeOf(parseDomInPlace(parsed, text, limits), text, limits);
 }
 
 }  // namespace brightfold

@@ -29,15 +29,9 @@ Result<DocumentFile> readDocumentTree(std::string& text) {
 }  // namespace
 
 Result<DocumentFile> readDocumentFile(std::string text) {
-    if (text.size() > kDataFileJsonLimits.maxBytes) return readDocumentTree(text);
-    // Read in place: the text is lengthened by the parser's padding while it
-    // is read. The records keep the parse, not the text.
-    const std::size_t size = text.size();
-    text.resize(size + simdjson::SIMDJSON_PADDING, ' ');
+    // The records keep the parse, not the text.
     auto file = std::make_shared<ParsedFile>();
-    Result<simdjson::dom::element> root =
-        parseDom(file->parsed, std::string_view(text.data(), size), true, kDataFileJsonLimits);
-    text.resize(size);
+    Result<simdjson::dom::element> root = parseDomInPlace(file->parsed, text, kDataFileJsonLimits);
     if (!root || !root.value().is_object()) return readDocumentTree(text);
 
     // The keys beside "data" as the file has them, "data" itself null in its

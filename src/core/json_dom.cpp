@@ -19,6 +19,15 @@ Result<simdjson::dom::element> parseDom(simdjson::dom::document& into, std::stri
     return root;
 }
 
+Result<simdjson::dom::element> parseDomInPlace(simdjson::dom::document& into, std::string& text, JsonLimits limits) {
+    if (text.size() > limits.maxBytes) return fail("too large");
+    const std::size_t size = text.size();
+    text.resize(size + simdjson::SIMDJSON_PADDING, ' ');
+    Result<simdjson::dom::element> root = parseDom(into, std::string_view(text.data(), size), true, limits);
+    text.resize(size);
+    return root;
+}
+
 namespace {
 
 // Builds the Json of a parsed simdjson value, each list and object sized

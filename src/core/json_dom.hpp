@@ -21,6 +21,10 @@ namespace brightfold {
 // (a leading byte order mark).
 Result<simdjson::dom::element> parseDom(simdjson::dom::document& into, std::string_view text, bool padded,
                                        JsonLimits limits);
+// The same, reading `text` where it is instead of a padded copy of it: it is
+// lengthened by the padding while it is read and has its contents back
+// afterwards.
+Result<simdjson::dom::element> parseDomInPlace(simdjson::dom::document& into, std::string& text, JsonLimits limits);
 
 // The Json of a parsed value: the same value nlohmann's parser gives for the
 // same text (whole numbers are unsigned unless negative; a repeated key keeps

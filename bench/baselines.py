@@ -19,8 +19,11 @@ Python's csv.writer with every field quoted.
 engine: the timeline, the yearly totals, the sampled chart and the goal
 projection at 1,000, 10,000 and 100,000 incomes, each as a ratio to a
 std::sort of the start times of the same rate periods (measured in the same
-process), and after / before when an earlier bench_engine is given. The
-processes alternate; each figure is the median of the rounds.
+process), and after / before when an earlier bench_engine is given. Both the
+figures and the sort take their input in four orders in turn, so that neither
+runs on input the processor's branch predictor has learnt (see
+bench/engine.bench.cpp). The processes alternate; each figure is the median
+of the rounds.
 
 document: Python's json module (json.loads of the file's text; json.dumps of
 what it read with the file's two-space indent) against the document load

@@ -5,11 +5,14 @@
 // the least any timeline must do. bench/baselines.py engine prints the
 // ratios (repetitions interleaved, medians).
 //
-// `bench_engine --interleaved [rounds [incomes...]]` times the same figures call by call
-// in one process instead, the baseline and each figure taking turns in short
-// runs, and prints the medians and minimums as ratios to the baseline: at
-// 1,000 incomes a sort takes a few microseconds, less than what separate
-// processes on a shared machine agree on.
+// `bench_engine --interleaved [--orders K] [rounds [incomes...]]` times the same figures
+// call by call in one process instead, the baseline and each figure taking
+// turns in short runs, and prints the medians and minimums as ratios to the
+// baseline: at 1,000 incomes a sort takes tens of microseconds, less than what
+// separate processes on a shared machine agree on.
+//
+// Every figure takes its input in 4 orders in turn (see Inputs); `--orders 1`
+// repeats one input, for the figures on input the processor has learnt.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -19,6 +22,7 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <random>
 
 #include "bench_data.hpp"
 #include "core/forecast.hpp"
@@ -41,19 +45,64 @@ const std::vector<Payment>& paymentsOf(std::size_t n) {
     return it->second;
 }
 
-const std::vector<TimeMs>& periodStartsOf(std::size_t n) {
-    static std::map<std::size_t, std::vector<TimeMs>> cache;
-    auto it = cache.find(n);
+// The rate periods' start times, in the incomes' order.
+std::vector<TimeMs> periodStarts(const std::vector<Income>& incomes) {
+    std::vector<TimeMs> starts;
+    for (const Income& income : incomes) {
+        if (!income.active) continue;
+        for (const RatePeriod& p : ratePeriods(income)) starts.push_back(p.from);
+    }
+    return starts;
+}
+
+// The same n incomes in a few different orders (the first as made), with the
+// rate periods' start times of each order, taken in turn by successive calls.
+//
+// One input sorted again and again measures a sort the processor has learnt:
+// at 1,000 incomes its branch predictor comes to know every comparison of a
+// sort of 1,300 times, and the sort runs about ten times faster than on the
+// same times in an order it has not just seen (4 orders are enough to undo
+// that; 2 are not). Every figure takes the orders in turn, the baseline as
+// much as the engine, so that neither is measured on learnt input.
+struct Inputs {
+    std::vector<std::vector<Income>> incomes;
+    std::vector<std::vector<TimeMs>> starts;
+};
+
+constexpr int kOrders = 4;
+
+const Inputs& inputsOf(std::size_t n, int orders = kOrders) {
+    static std::map<std::pair<std::size_t, int>, Inputs> cache;
+    auto it = cache.find({n, orders});
     if (it == cache.end()) {
-        std::vector<TimeMs> starts;
-        for (const Income& income : incomesOf(n)) {
-            if (!income.active) continue;
-            for (const RatePeriod& p : ratePeriods(income)) starts.push_back(p.from);
+        Inputs in;
+        std::mt19937_64 rng(1);
+        for (int k = 0; k < orders; ++k) {
+            in.incomes.push_back(incomesOf(n));
+            if (k > 0) std::shuffle(in.incomes.back().begin(), in.incomes.back().end(), rng);
+            in.starts.push_back(periodStarts(in.incomes.back()));
         }
-        it = cache.emplace(n, std::move(starts)).first;
+        it = cache.emplace(std::pair{n, orders}, std::move(in)).first;
     }
     return it->second;
 }
+
+// The order each call of a Google Benchmark loop takes.
+class Turns {
+public:
+    explicit Turns(const Inputs& inputs) : inputs_(inputs) {}
+    const std::vector<Income>& incomes() { return inputs_.incomes[next()]; }
+    const std::vector<TimeMs>& starts() { return inputs_.starts[next()]; }
+
+private:
+    std::size_t next() {
+        const std::size_t k = k_;
+        k_ = (k_ + 1) % inputs_.incomes.size();
+        return k;
+    }
+    const Inputs& inputs_;
+    std::size_t k_ = 0;
+};
 
 // One call of each figure, shared by both modes.
 void sortOnce(const std::vector<TimeMs>& starts, std::vector<TimeMs>& work) {
@@ -77,25 +126,26 @@ Goal benchGoal() {
 }
 
 void SortRatePeriods(benchmark::State& state) {
-    const auto& starts = periodStartsOf(static_cast<std::size_t>(state.range(0)));
+    const Inputs& inputs = inputsOf(static_cast<std::size_t>(state.range(0)));
+    Turns turns(inputs);
     std::vector<TimeMs> work;
-    for (auto _ : state) sortOnce(starts, work);
-    state.counters["periods"] = static_cast<double>(starts.size());
+    for (auto _ : state) sortOnce(turns.starts(), work);
+    state.counters["periods"] = static_cast<double>(inputs.starts[0].size());
     state.SetComplexityN(state.range(0));
 }
 
 void TotalMrr(benchmark::State& state) {
-    const auto& incomes = incomesOf(static_cast<std::size_t>(state.range(0)));
+    Turns turns(inputsOf(static_cast<std::size_t>(state.range(0))));
     const TimeMs now = benchNow();
-    for (auto _ : state) benchmark::DoNotOptimize(totalMrr(incomes, now));
+    for (auto _ : state) benchmark::DoNotOptimize(totalMrr(turns.incomes(), now));
     state.SetComplexityN(state.range(0));
 }
 
 void MrrTimeline(benchmark::State& state) {
-    const auto& incomes = incomesOf(static_cast<std::size_t>(state.range(0)));
+    Turns turns(inputsOf(static_cast<std::size_t>(state.range(0))));
     std::size_t points = 0;
     for (auto _ : state) {
-        auto timeline = mrrTimeline(incomes);
+        auto timeline = mrrTimeline(turns.incomes());
         points = timeline.size();
         benchmark::DoNotOptimize(timeline.data());
     }
@@ -105,21 +155,21 @@ void MrrTimeline(benchmark::State& state) {
 
 // The chart's use: a timeline and a fixed number of samples read from it.
 void MrrTimelineSampled(benchmark::State& state) {
-    const auto& incomes = incomesOf(static_cast<std::size_t>(state.range(0)));
+    Turns turns(inputsOf(static_cast<std::size_t>(state.range(0))));
     const TimeMs now = benchNow();
-    for (auto _ : state) benchmark::DoNotOptimize(sampledOnce(incomes, now));
+    for (auto _ : state) benchmark::DoNotOptimize(sampledOnce(turns.incomes(), now));
     state.SetComplexityN(state.range(0));
 }
 
 // n incomes and n / 10 payments.
 void YearlyTotals(benchmark::State& state) {
     const auto n = static_cast<std::size_t>(state.range(0));
-    const auto& incomes = incomesOf(n);
+    Turns turns(inputsOf(n));
     const auto& payments = paymentsOf(n / 10);
     const TimeMs now = benchNow();
     std::size_t years = 0;
     for (auto _ : state) {
-        auto totals = yearlyTotals(incomes, payments, now);
+        auto totals = yearlyTotals(turns.incomes(), payments, now);
         years = totals.size();
         benchmark::DoNotOptimize(totals.data());
     }
@@ -128,21 +178,22 @@ void YearlyTotals(benchmark::State& state) {
 }
 
 void UpcomingPaydays(benchmark::State& state) {
-    const auto& incomes = incomesOf(static_cast<std::size_t>(state.range(0)));
+    Turns turns(inputsOf(static_cast<std::size_t>(state.range(0))));
     const TimeMs now = benchNow();
     for (auto _ : state) {
-        auto paydays = upcomingPaydays(incomes, 3, now);
+        auto paydays = upcomingPaydays(turns.incomes(), 3, now);
         benchmark::DoNotOptimize(paydays.data());
     }
     state.SetComplexityN(state.range(0));
 }
 
 void GoalProjectionFromIncomes(benchmark::State& state) {
-    const auto& incomes = incomesOf(static_cast<std::size_t>(state.range(0)));
+    const auto n = static_cast<std::size_t>(state.range(0));
+    Turns turns(inputsOf(n));
     const TimeMs now = benchNow();
     const Goal goal = benchGoal();
-    const double mrr = totalMrr(incomes, now);
-    for (auto _ : state) benchmark::DoNotOptimize(goalProjection(goal, incomes, mrr, now));
+    const double mrr = totalMrr(incomesOf(n), now);
+    for (auto _ : state) benchmark::DoNotOptimize(goalProjection(goal, turns.incomes(), mrr, now));
     state.SetComplexityN(state.range(0));
 }
 
@@ -169,33 +220,36 @@ double median(std::vector<double> v) {
     return v[v.size() / 2];
 }
 
-int runInterleaved(int rounds, const std::vector<std::size_t>& sizes) {
+int runInterleaved(int rounds, int orders, const std::vector<std::size_t>& sizes) {
     constexpr int kCallsPerTurn = 6;
-    std::printf("per call, %d rounds of %d timed calls each, in turns; x = figure / sort\n", rounds,
-                kCallsPerTurn - 1);
+    std::printf("per call, %d rounds of %d timed calls each, in turns, over %d order(s) of the "
+                "incomes; x = figure / sort\n",
+                rounds, kCallsPerTurn - 1, orders);
     std::printf("%-26s %8s %22s %22s\n", "", "incomes", "median us (x)", "min us (x)");
     for (const std::size_t n : sizes) {
-        const auto& incomes = incomesOf(n);
+        const Inputs& inputs = inputsOf(n, orders);
         const auto& payments = paymentsOf(n / 10);
-        const auto& starts = periodStartsOf(n);
         const TimeMs now = benchNow();
         const Goal goal = benchGoal();
-        const double mrr = totalMrr(incomes, now);
+        const double mrr = totalMrr(incomesOf(n), now);
         std::vector<TimeMs> work;
+        std::size_t k = 0;  // the order the next call takes
+        const auto incomes = [&]() -> const std::vector<Income>& { return inputs.incomes[k]; };
         std::vector<Figure> figures = {
-            {"SortRatePeriods", [&] { sortOnce(starts, work); }, {}},
-            {"MrrTimeline", [&] { benchmark::DoNotOptimize(mrrTimeline(incomes).data()); }, {}},
+            {"SortRatePeriods", [&] { sortOnce(inputs.starts[k], work); }, {}},
+            {"MrrTimeline", [&] { benchmark::DoNotOptimize(mrrTimeline(incomes()).data()); }, {}},
             {"YearlyTotals",
-             [&] { benchmark::DoNotOptimize(yearlyTotals(incomes, payments, now).data()); }, {}},
+             [&] { benchmark::DoNotOptimize(yearlyTotals(incomes(), payments, now).data()); }, {}},
             {"GoalProjectionFromIncomes",
-             [&] { benchmark::DoNotOptimize(goalProjection(goal, incomes, mrr, now)); }, {}},
-            {"MrrTimelineSampled", [&] { benchmark::DoNotOptimize(sampledOnce(incomes, now)); }, {}},
+             [&] { benchmark::DoNotOptimize(goalProjection(goal, incomes(), mrr, now)); }, {}},
+            {"MrrTimelineSampled", [&] { benchmark::DoNotOptimize(sampledOnce(incomes(), now)); }, {}},
         };
         // Fewer rounds for the larger sizes, so that each size takes about as long.
         const int sizeRounds = std::max(5, rounds / static_cast<int>(std::max<std::size_t>(1, n / 1000)));
         for (int r = 0; r < sizeRounds; ++r) {
             for (Figure& f : figures) {
                 for (int c = 0; c < kCallsPerTurn; ++c) {
+                    k = static_cast<std::size_t>(r * kCallsPerTurn + c) % inputs.incomes.size();
                     const auto t0 = std::chrono::steady_clock::now();
                     f.call();
                     const auto t1 = std::chrono::steady_clock::now();
@@ -220,11 +274,17 @@ int runInterleaved(int rounds, const std::vector<std::size_t>& sizes) {
 
 int main(int argc, char** argv) {
     if (argc >= 2 && std::strcmp(argv[1], "--interleaved") == 0) {
-        const int rounds = argc >= 3 ? std::max(1, std::atoi(argv[2])) : 600;
+        int next = 2;
+        int orders = brightfold::bench::kOrders;
+        if (argc >= 4 && std::strcmp(argv[next], "--orders") == 0) {
+            orders = std::max(1, std::atoi(argv[next + 1]));
+            next += 2;
+        }
+        const int rounds = argc > next ? std::max(1, std::atoi(argv[next])) : 600;
         std::vector<std::size_t> sizes;
-        for (int i = 3; i < argc; ++i) sizes.push_back(std::strtoul(argv[i], nullptr, 10));
+        for (int i = next + 1; i < argc; ++i) sizes.push_back(std::strtoul(argv[i], nullptr, 10));
         if (sizes.empty()) sizes = {1000, 10000, 100000};
-        return brightfold::bench::runInterleaved(rounds, sizes);
+        return brightfold::bench::runInterleaved(rounds, orders, sizes);
     }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

@@ -24,6 +24,7 @@
 #include "bench_data.hpp"
 #include "core/bounded_json.hpp"
 #include "core/document_file.hpp"
+#include "host/huge_page_heap.hpp"
 
 namespace brightfold::bench {
 namespace {
@@ -211,6 +212,8 @@ int timeFile(const std::string& path, int runs, const std::string& dir) {
 }  // namespace brightfold::bench
 
 int main(int argc, char** argv) {
+    // As the application starts (see host/huge_page_heap.hpp).
+    brightfold::host::startWithHugePageHeap(argv);
     std::string timePath;
     std::string dir = ".";
     int runs = 3;

@@ -18,6 +18,7 @@
 #include "event_hub.hpp"
 #include "app/app_info.hpp"
 #include "host/host.hpp"
+#include "host/huge_page_heap.hpp"
 #include "recording_platform.hpp"
 #include "update/updater.hpp"
 #ifdef BRIGHTFOLD_HAVE_STRIPE
@@ -81,6 +82,7 @@ std::optional<Options> parseOptions(int argc, char** argv) {
 int main(int argc, char** argv) {
     using namespace brightfold;
     using namespace brightfold::dev;
+    host::startWithHugePageHeap(argv);
 
     auto options = parseOptions(argc, argv);
     if (!options) {

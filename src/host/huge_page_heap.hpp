@@ -1,0 +1,33 @@
+// The heap on huge pages. The document, its parse and each save's text are
+// tens of megabytes, first touched as they are made; where the kernel gives
+// transparent huge pages only to memory that asks for them ("madvise"), a
+// first touch costs a fault per 4 KB page, which is most of the time a large
+// file takes to open and save. glibc's malloc asks for them when its
+// `glibc.malloc.hugetlb` tunable is 1, and tunables are read only when a
+// process starts, so the process starts itself again once with it set.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace brightfold::host {
+
+// The GLIBC_TUNABLES value to restart with, or none when a restart would
+// gain nothing: huge pages are given to all memory already ("always") or to
+// none ("never"), the C library is older than the tunable (2.35), or the
+// tunable is set already (the user's own choice, or this is the restart).
+// `tunables` is the variable's value, null when unset; `hugePageMode` the
+// text of /sys/kernel/mm/transparent_hugepage/enabled.
+std::optional<std::string> hugePageTunables(const char* tunables, std::string_view hugePageMode,
+                                            std::string_view libcVersion);
+
+// Call first in main, before any thread starts. Starts the program again in
+// this process (same id, arguments and environment) when hugePageTunables
+// says so, and returns only if it does not. In the started process it
+// gives GLIBC_TUNABLES back its earlier value, so that programs this one
+// starts run as they would have. Without effect under the sanitizers, whose
+// allocator is their own.
+void startWithHugePageHeap(char** argv);
+
+}  // namespace brightfold::host

@@ -3,9 +3,10 @@
 
 The machines these run on are shared and noisy, so every figure is a ratio to
 its baseline taken in the same run: the programs alternate (Python, then
-Brightfold, then the optional earlier build), each in a fresh process, and the
-medians are compared. The first run inside a process is reported apart as
-"cold" (fresh allocator, untouched pages); the others are "warm".
+Brightfold, then the optional earlier build, each round starting one further
+on), each in a fresh process, and the medians are compared. The first run
+inside a process is reported apart as "cold" (fresh allocator, untouched
+pages); the others are "warm".
 
     bench/baselines.py csv [--bench build/bench/bench_csv] [--before OTHER_BENCH_CSV]
     bench/baselines.py engine [--bench build/bench/bench_engine] [--before OTHER_BENCH_ENGINE]
@@ -104,6 +105,15 @@ def quoted_export(path, target_bytes):
         f.write(out.getvalue())
 
 
+def in_turns(steps, rounds):
+    """Runs each step once per round, each round starting one step further on,
+    so that every program follows every other as often: a process's first
+    touches of memory cost more right after one that used a lot of it."""
+    for r in range(rounds):
+        for k in range(len(steps)):
+            steps[(r + k) % len(steps)]()
+
+
 def run_lines(cmd):
     done = subprocess.run(cmd, check=True, capture_output=True, text=True)
     return [json.loads(line) for line in done.stdout.splitlines() if line.startswith("{")]
@@ -136,13 +146,14 @@ def csv_command(args):
                 continue
             size_mb = os.path.getsize(path) / 1e6
             python, after, earlier = [], [], []
-            for _ in range(args.rounds):
-                python += run_lines([sys.executable, __file__, "python-csv-worker", path,
-                                     str(args.runs)])
-                after += run_lines([bench, "--time-file=" + path, "--runs=" + str(args.runs)])
-                if before:
-                    earlier += run_lines([before, "--time-file=" + path,
-                                          "--runs=" + str(args.runs)])
+            steps = [lambda: python.extend(run_lines([sys.executable, __file__, "python-csv-worker",
+                                                      path, str(args.runs)])),
+                     lambda: after.extend(run_lines([bench, "--time-file=" + path,
+                                                     "--runs=" + str(args.runs)]))]
+            if before:
+                steps.append(lambda: earlier.extend(run_lines([before, "--time-file=" + path,
+                                                               "--runs=" + str(args.runs)])))
+            in_turns(steps, args.rounds)
             py = summarise("python", python, ["parse_ms"])["parse_ms"]
             bf = summarise("brightfold", after, ["parse_ms", "visit_ms"])
             print(f"\n{label}: {size_mb:.1f} MB, {python[0]['rows']} rows "
@@ -183,10 +194,10 @@ def engine_run(binary, min_time):
 
 def engine_command(args):
     after, before = [], []
-    for _ in range(args.rounds):
-        after.append(engine_run(args.bench, args.min_time))
-        if args.before:
-            before.append(engine_run(args.before, args.min_time))
+    steps = [lambda: after.append(engine_run(args.bench, args.min_time))]
+    if args.before:
+        steps.append(lambda: before.append(engine_run(args.before, args.min_time)))
+    in_turns(steps, args.rounds)
 
     def med(runs, key):
         return statistics.median(r[key] for r in runs)
@@ -227,12 +238,13 @@ def document_command(args):
         subprocess.run([args.bench, "--write-text=" + path], check=True)
         size_mb = os.path.getsize(path) / 1e6
         python, after, earlier = [], [], []
-        for _ in range(args.rounds):
-            python += run_lines([sys.executable, __file__, "python-json-worker", path, str(args.runs)])
-            cmd = ["--time-file=" + path, "--runs=" + str(args.runs), "--dir=" + tmp]
-            after += run_lines([args.bench] + cmd)
-            if args.before:
-                earlier += run_lines([args.before] + cmd)
+        cmd = ["--time-file=" + path, "--runs=" + str(args.runs), "--dir=" + tmp]
+        steps = [lambda: python.extend(run_lines([sys.executable, __file__, "python-json-worker", path,
+                                                  str(args.runs)])),
+                 lambda: after.extend(run_lines([args.bench] + cmd))]
+        if args.before:
+            steps.append(lambda: earlier.extend(run_lines([args.before] + cmd)))
+        in_turns(steps, args.rounds)
     keys = ["load_ms", "text_ms", "save_ms", "floor_ms"]
     py = summarise("python", python, ["load_ms", "text_ms"])
     bf = summarise("brightfold", after, keys)

@@ -11,8 +11,9 @@
 // baseline: at 1,000 incomes a sort takes tens of microseconds, less than what
 // separate processes on a shared machine agree on.
 //
-// Every figure takes its input in 4 orders in turn (see Inputs); `--orders 1`
-// repeats one input, for the figures on input the processor has learnt.
+// Below 10,000 incomes every figure takes its input in 16 orders in turn (see
+// Inputs); `--orders K` takes K at every size, and `--orders 1` repeats one
+// input, for the figures on input the processor has learnt.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -61,17 +62,20 @@ std::vector<TimeMs> periodStarts(const std::vector<Income>& incomes) {
 // One input sorted again and again measures a sort the processor has learnt:
 // at 1,000 incomes its branch predictor comes to know every comparison of a
 // sort of 1,300 times, and the sort runs about ten times faster than on the
-// same times in an order it has not just seen (4 orders are enough to undo
-// that; 2 are not). Every figure takes the orders in turn, the baseline as
-// much as the engine, so that neither is measured on learnt input.
+// same times in an order it has not just seen. In a loop of sorts alone it
+// learns as many as 4 orders taken in turn, but not 8. Every figure takes the
+// orders in turn, the baseline as much as the engine, so that neither is
+// measured on learnt input. From 10,000 incomes on there are too many
+// comparisons to learn (a sort of one input is within 10% of one of many),
+// and one order is taken, which also keeps the copies' memory in bounds.
 struct Inputs {
     std::vector<std::vector<Income>> incomes;
     std::vector<std::vector<TimeMs>> starts;
 };
 
-constexpr int kOrders = 4;
+int defaultOrders(std::size_t n) { return n < 10000 ? 16 : 1; }
 
-const Inputs& inputsOf(std::size_t n, int orders = kOrders) {
+const Inputs& inputsOf(std::size_t n, int orders) {
     static std::map<std::pair<std::size_t, int>, Inputs> cache;
     auto it = cache.find({n, orders});
     if (it == cache.end()) {
@@ -85,6 +89,12 @@ const Inputs& inputsOf(std::size_t n, int orders = kOrders) {
         it = cache.emplace(std::pair{n, orders}, std::move(in)).first;
     }
     return it->second;
+}
+
+// A Google Benchmark's input: its size in the default orders.
+const Inputs& inputsFor(const benchmark::State& state) {
+    const auto n = static_cast<std::size_t>(state.range(0));
+    return inputsOf(n, defaultOrders(n));
 }
 
 // The order each call of a Google Benchmark loop takes.
@@ -126,7 +136,7 @@ Goal benchGoal() {
 }
 
 void SortRatePeriods(benchmark::State& state) {
-    const Inputs& inputs = inputsOf(static_cast<std::size_t>(state.range(0)));
+    const Inputs& inputs = inputsFor(state);
     Turns turns(inputs);
     std::vector<TimeMs> work;
     for (auto _ : state) sortOnce(turns.starts(), work);
@@ -135,14 +145,14 @@ void SortRatePeriods(benchmark::State& state) {
 }
 
 void TotalMrr(benchmark::State& state) {
-    Turns turns(inputsOf(static_cast<std::size_t>(state.range(0))));
+    Turns turns(inputsFor(state));
     const TimeMs now = benchNow();
     for (auto _ : state) benchmark::DoNotOptimize(totalMrr(turns.incomes(), now));
     state.SetComplexityN(state.range(0));
 }
 
 void MrrTimeline(benchmark::State& state) {
-    Turns turns(inputsOf(static_cast<std::size_t>(state.range(0))));
+    Turns turns(inputsFor(state));
     std::size_t points = 0;
     for (auto _ : state) {
         auto timeline = mrrTimeline(turns.incomes());
@@ -155,7 +165,7 @@ void MrrTimeline(benchmark::State& state) {
 
 // The chart's use: a timeline and a fixed number of samples read from it.
 void MrrTimelineSampled(benchmark::State& state) {
-    Turns turns(inputsOf(static_cast<std::size_t>(state.range(0))));
+    Turns turns(inputsFor(state));
     const TimeMs now = benchNow();
     for (auto _ : state) benchmark::DoNotOptimize(sampledOnce(turns.incomes(), now));
     state.SetComplexityN(state.range(0));
@@ -164,7 +174,7 @@ void MrrTimelineSampled(benchmark::State& state) {
 // n incomes and n / 10 payments.
 void YearlyTotals(benchmark::State& state) {
     const auto n = static_cast<std::size_t>(state.range(0));
-    Turns turns(inputsOf(n));
+    Turns turns(inputsFor(state));
     const auto& payments = paymentsOf(n / 10);
     const TimeMs now = benchNow();
     std::size_t years = 0;
@@ -178,7 +188,7 @@ void YearlyTotals(benchmark::State& state) {
 }
 
 void UpcomingPaydays(benchmark::State& state) {
-    Turns turns(inputsOf(static_cast<std::size_t>(state.range(0))));
+    Turns turns(inputsFor(state));
     const TimeMs now = benchNow();
     for (auto _ : state) {
         auto paydays = upcomingPaydays(turns.incomes(), 3, now);
@@ -189,7 +199,7 @@ void UpcomingPaydays(benchmark::State& state) {
 
 void GoalProjectionFromIncomes(benchmark::State& state) {
     const auto n = static_cast<std::size_t>(state.range(0));
-    Turns turns(inputsOf(n));
+    Turns turns(inputsFor(state));
     const TimeMs now = benchNow();
     const Goal goal = benchGoal();
     const double mrr = totalMrr(incomesOf(n), now);
@@ -222,12 +232,12 @@ double median(std::vector<double> v) {
 
 int runInterleaved(int rounds, int orders, const std::vector<std::size_t>& sizes) {
     constexpr int kCallsPerTurn = 6;
-    std::printf("per call, %d rounds of %d timed calls each, in turns, over %d order(s) of the "
-                "incomes; x = figure / sort\n",
-                rounds, kCallsPerTurn - 1, orders);
-    std::printf("%-26s %8s %22s %22s\n", "", "incomes", "median us (x)", "min us (x)");
+    std::printf("per call, %d rounds of %d timed calls each, in turns; x = figure / sort\n", rounds,
+                kCallsPerTurn - 1);
+    std::printf("%-26s %8s %6s %22s %22s\n", "", "incomes", "orders", "median us (x)", "min us (x)");
     for (const std::size_t n : sizes) {
-        const Inputs& inputs = inputsOf(n, orders);
+        const int sizeOrders = orders > 0 ? orders : defaultOrders(n);
+        const Inputs& inputs = inputsOf(n, sizeOrders);
         const auto& payments = paymentsOf(n / 10);
         const TimeMs now = benchNow();
         const Goal goal = benchGoal();
@@ -262,7 +272,7 @@ int runInterleaved(int rounds, int orders, const std::vector<std::size_t>& sizes
         for (const Figure& f : figures) {
             const double med = median(f.us);
             const double min = *std::min_element(f.us.begin(), f.us.end());
-            std::printf("%-26s %8zu %14.2f (%5.2fx) %14.2f (%5.2fx)\n", f.name, n, med,
+            std::printf("%-26s %8zu %6d %14.2f (%5.2fx) %14.2f (%5.2fx)\n", f.name, n, sizeOrders, med,
                         med / sortMedian, min, min / sortMin);
         }
     }
@@ -275,7 +285,7 @@ int runInterleaved(int rounds, int orders, const std::vector<std::size_t>& sizes
 int main(int argc, char** argv) {
     if (argc >= 2 && std::strcmp(argv[1], "--interleaved") == 0) {
         int next = 2;
-        int orders = brightfold::bench::kOrders;
+        int orders = 0;  // the default for each size
         if (argc >= 4 && std::strcmp(argv[next], "--orders") == 0) {
             orders = std::max(1, std::atoi(argv[next + 1]));
             next += 2;

@@ -11,7 +11,7 @@
 // baseline: at 1,000 incomes a sort takes tens of microseconds, less than what
 // separate processes on a shared machine agree on.
 //
-// Below 10,000 incomes every figure takes its input in 16 orders in turn (see
+// Below 100,000 incomes every figure takes its input in 16 orders in turn (see
 // Inputs); `--orders K` takes K at every size, and `--orders 1` repeats one
 // input, for the figures on input the processor has learnt.
 #include <benchmark/benchmark.h>
@@ -65,15 +65,15 @@ std::vector<TimeMs> periodStarts(const std::vector<Income>& incomes) {
 // same times in an order it has not just seen. In a loop of sorts alone it
 // learns as many as 4 orders taken in turn, but not 8. Every figure takes the
 // orders in turn, the baseline as much as the engine, so that neither is
-// measured on learnt input. From 10,000 incomes on there are too many
-// comparisons to learn (a sort of one input is within 10% of one of many),
-// and one order is taken, which also keeps the copies' memory in bounds.
+// measured on learnt input. The copies also keep every size's incomes out of
+// the caches, as one copy of 100,000 incomes (some 70 MB) is already, so that
+// the growth from size to size is the engine's and not the caches'.
 struct Inputs {
     std::vector<std::vector<Income>> incomes;
     std::vector<std::vector<TimeMs>> starts;
 };
 
-int defaultOrders(std::size_t n) { return n < 10000 ? 16 : 1; }
+int defaultOrders(std::size_t n) { return n < 100000 ? 16 : 1; }
 
 const Inputs& inputsOf(std::size_t n, int orders) {
     static std::map<std::pair<std::size_t, int>, Inputs> cache;

@@ -20,7 +20,6 @@
 #include <vector>
 
 #include "core/csv.hpp"
-#include "host/huge_page_heap.hpp"
 
 namespace {
 
@@ -199,8 +198,6 @@ int timeFile(const std::string& path, int runs) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // As the application starts (see host/huge_page_heap.hpp).
-    brightfold::host::startWithHugePageHeap(argv);
     std::string timePath;
     int runs = 3;
     for (int i = 1; i < argc; ++i) {

@@ -212,8 +212,6 @@ int timeFile(const std::string& path, int runs, const std::string& dir) {
 }  // namespace brightfold::bench
 
 int main(int argc, char** argv) {
-    // As the application starts (see host/huge_page_heap.hpp).
-    brightfold::host::startWithHugePageHeap(argv);
     std::string timePath;
     std::string dir = ".";
     int runs = 3;
@@ -227,6 +225,10 @@ int main(int argc, char** argv) {
         if (arg.starts_with("--runs=")) runs = std::max(1, std::stoi(arg.substr(7)));
         if (arg.starts_with("--dir=")) dir = arg.substr(6);
     }
+    // As the application starts with a data file this size (see
+    // host/huge_page_heap.hpp); the generated document is about 16 MB.
+    brightfold::host::startWithHugePageHeap(
+        argv, timePath.empty() ? brightfold::host::kHugePageFileBytes : brightfold::host::fileBytes(timePath));
     if (!timePath.empty()) return brightfold::bench::timeFile(timePath, runs, dir);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

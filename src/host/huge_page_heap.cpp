@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -34,7 +35,8 @@ bool atLeast(std::string_view version, int major, int minor) {
 }  // namespace
 
 std::optional<std::string> hugePageTunables(const char* tunables, std::string_view hugePageMode,
-                                            std::string_view libcVersion) {
+                                            std::string_view libcVersion, std::uint64_t fileBytes) {
+    if (fileBytes < kHugePageFileBytes) return std::nullopt;
     if (hugePageMode.find("[madvise]") == std::string_view::npos) return std::nullopt;
     if (!atLeast(libcVersion, 2, 35)) return std::nullopt;
     const std::string earlier = tunables != nullptr ? tunables : "";
@@ -42,9 +44,16 @@ std::optional<std::string> hugePageTunables(const char* tunables, std::string_vi
     return (earlier.empty() ? "" : earlier + ":") + std::string(kHugePages) + "=1";
 }
 
-void startWithHugePageHeap(char** argv) {
+std::uint64_t fileBytes(const std::string& path) {
+    std::error_code error;
+    const std::uintmax_t bytes = std::filesystem::file_size(path, error);
+    return error ? 0 : bytes;
+}
+
+void startWithHugePageHeap(char** argv, std::uint64_t dataFileBytes) {
 #ifdef BRIGHTFOLD_OWN_ALLOCATOR
     (void)argv;
+    (void)dataFileBytes;
 #else
     if (const char* earlier = std::getenv(kEarlier)) {
         // The restarted process: its allocator has read the tunable.
@@ -59,7 +68,7 @@ void startWithHugePageHeap(char** argv) {
     std::ifstream modeFile("/sys/kernel/mm/transparent_hugepage/enabled");
     const std::string mode((std::istreambuf_iterator<char>(modeFile)), std::istreambuf_iterator<char>());
     const char* tunables = std::getenv(kTunables);
-    const auto restartWith = hugePageTunables(tunables, mode, gnu_get_libc_version());
+    const auto restartWith = hugePageTunables(tunables, mode, gnu_get_libc_version(), dataFileBytes);
     if (!restartWith) return;
     const bool wasSet = tunables != nullptr;
     const std::string earlier = wasSet ? tunables : "";

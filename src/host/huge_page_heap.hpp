@@ -5,29 +5,41 @@
 // file takes to open and save. glibc's malloc asks for them when its
 // `glibc.malloc.hugetlb` tunable is 1, and tunables are read only when a
 // process starts, so the process starts itself again once with it set.
+// A restart costs start-up time (the program's libraries are mapped and
+// started twice: some 150 ms on a desktop), so it is done only for a data
+// file large enough to gain more than that when it is read and saved.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace brightfold::host {
 
-// The GLIBC_TUNABLES value to restart with, or none when a restart would
-// gain nothing: huge pages are given to all memory already ("always") or to
-// none ("never"), the C library is older than the tunable (2.35), or the
-// tunable is set already (the user's own choice, or this is the restart).
-// `tunables` is the variable's value, null when unset; `hugePageMode` the
-// text of /sys/kernel/mm/transparent_hugepage/enabled.
-std::optional<std::string> hugePageTunables(const char* tunables, std::string_view hugePageMode,
-                                            std::string_view libcVersion);
+// The smallest data file worth a restart.
+inline constexpr std::uint64_t kHugePageFileBytes = 8u << 20;
 
-// Call first in main, before any thread starts. Starts the program again in
-// this process (same id, arguments and environment) when hugePageTunables
-// says so, and returns only if it does not. In the started process it
-// gives GLIBC_TUNABLES back its earlier value, so that programs this one
-// starts run as they would have. Without effect under the sanitizers, whose
+// The GLIBC_TUNABLES value to restart with, or none when a restart would
+// gain nothing: the data file is smaller than kHugePageFileBytes, huge pages
+// are given to all memory already ("always") or to none ("never"), the C
+// library is older than the tunable (2.35), or the tunable is set already
+// (the user's own choice, or this is the restart). `tunables` is the
+// variable's value, null when unset; `hugePageMode` the text of
+// /sys/kernel/mm/transparent_hugepage/enabled.
+std::optional<std::string> hugePageTunables(const char* tunables, std::string_view hugePageMode,
+                                            std::string_view libcVersion, std::uint64_t fileBytes);
+
+// The size of the file at `path`, 0 when there is none.
+std::uint64_t fileBytes(const std::string& path);
+
+// Call early in main, before any thread starts, with the size of the data
+// file the program will read (fileBytes). Starts the program again in this
+// process (same id, arguments and environment) when hugePageTunables says
+// so, and returns only if it does not. In the started process it gives
+// GLIBC_TUNABLES back its earlier value, so that programs this one starts
+// run as they would have. Without effect under the sanitizers, whose
 // allocator is their own.
-void startWithHugePageHeap(char** argv);
+void startWithHugePageHeap(char** argv, std::uint64_t dataFileBytes);
 
 }  // namespace brightfold::host

@@ -82,13 +82,13 @@ std::optional<Options> parseOptions(int argc, char** argv) {
 int main(int argc, char** argv) {
     using namespace brightfold;
     using namespace brightfold::dev;
-    host::startWithHugePageHeap(argv);
 
     auto options = parseOptions(argc, argv);
     if (!options) {
         std::fputs(kUsage, stderr);
         return 2;
     }
+    host::startWithHugePageHeap(argv, host::fileBytes(options->dataDir + "/" + kDataFileName));
     std::error_code ec;
     std::filesystem::create_directories(options->dataDir, ec);
     const std::string dataDir = std::filesystem::absolute(options->dataDir).lexically_normal().string();

@@ -257,10 +257,15 @@ Status GtkPlatform::revealFile(const std::string& path) {
     return Status::success();
 }
 
-Result<std::string> GtkPlatform::dataDirectory() {
+std::string userDataFolder() {
     const char* base = g_get_user_data_dir();
-    if (!base || !*base) return fail("the per-user data folder is unknown");
-    std::string folder = std::string(base) + "/" + kAppId;
+    if (!base || !*base) return {};
+    return std::string(base) + "/" + kAppId;
+}
+
+Result<std::string> GtkPlatform::dataDirectory() {
+    std::string folder = userDataFolder();
+    if (folder.empty()) return fail("the per-user data folder is unknown");
     if (g_mkdir_with_parents(folder.c_str(), 0700) != 0) {
         return fail("could not create " + folder + ": " + g_strerror(errno));
     }

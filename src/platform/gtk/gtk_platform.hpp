@@ -150,4 +150,8 @@ private:
     int exitStatus_ = 0;
 };
 
+// The per-user data folder ($XDG_DATA_HOME/<application id>), not created;
+// empty when the user's data folder is unknown.
+std::string userDataFolder();
+
 }  // namespace brightfold::gtk

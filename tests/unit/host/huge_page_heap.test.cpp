@@ -12,6 +12,7 @@ TEST(HugePageHeap, RestartsOnlyWhereTheTunableGainsSomething) {
         const char* mode;
         const char* libc;
         std::optional<std::string> restartWith;
+        std::uint64_t fileBytes = kHugePageFileBytes;
     } cases[] = {
         {nullptr, kMadvise, "2.36", "glibc.malloc.hugetlb=1"},
         {"", kMadvise, "2.41", "glibc.malloc.hugetlb=1"},
@@ -24,9 +25,11 @@ TEST(HugePageHeap, RestartsOnlyWhereTheTunableGainsSomething) {
         {nullptr, kMadvise, "2.34", std::nullopt},
         {nullptr, kMadvise, "3.0", "glibc.malloc.hugetlb=1"},
         {nullptr, kMadvise, "unknown", std::nullopt},
+        {nullptr, kMadvise, "2.36", std::nullopt, kHugePageFileBytes - 1},  // not worth the restart
+        {nullptr, kMadvise, "2.36", std::nullopt, 0},                       // no data file yet
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(hugePageTunables(c.tunables, c.mode, c.libc), c.restartWith)
+        EXPECT_EQ(hugePageTunables(c.tunables, c.mode, c.libc, c.fileBytes), c.restartWith)
             << (c.tunables ? c.tunables : "(unset)") << " / " << c.mode << " / " << c.libc;
     }
 }

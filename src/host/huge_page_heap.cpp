@@ -9,14 +9,6 @@
 #include <fstream>
 #include <iterator>
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define BRIGHTFOLD_OWN_ALLOCATOR 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
-#define BRIGHTFOLD_OWN_ALLOCATOR 1
-#endif
-#endif
-
 namespace brightfold::host {
 namespace {
 
@@ -35,8 +27,8 @@ bool atLeast(std::string_view version, int major, int minor) {
 }  // namespace
 
 std::optional<std::string> hugePageTunables(const char* tunables, std::string_view hugePageMode,
-                                            std::string_view libcVersion, std::uint64_t fileBytes) {
-    if (fileBytes < kHugePageFileBytes) return std::nullopt;
+                                            std::string_view libcVersion, std::uint64_t dataFileBytes) {
+    if (dataFileBytes < kHugePageFileBytes) return std::nullopt;
     if (hugePageMode.find("[madvise]") == std::string_view::npos) return std::nullopt;
     if (!atLeast(libcVersion, 2, 35)) return std::nullopt;
     const std::string earlier = tunables != nullptr ? tunables : "";
@@ -50,11 +42,14 @@ std::uint64_t fileBytes(const std::string& path) {
     return error ? 0 : bytes;
 }
 
+std::optional<std::string> hugePageTunablesHere(std::uint64_t dataFileBytes) {
+    if (kOwnAllocator) return std::nullopt;
+    std::ifstream modeFile("/sys/kernel/mm/transparent_hugepage/enabled");
+    const std::string mode((std::istreambuf_iterator<char>(modeFile)), std::istreambuf_iterator<char>());
+    return hugePageTunables(std::getenv(kTunables), mode, gnu_get_libc_version(), dataFileBytes);
+}
+
 void startWithHugePageHeap(char** argv, std::uint64_t dataFileBytes) {
-#ifdef BRIGHTFOLD_OWN_ALLOCATOR
-    (void)argv;
-    (void)dataFileBytes;
-#else
     if (const char* earlier = std::getenv(kEarlier)) {
         // The restarted process: its allocator has read the tunable.
         if (*earlier != '\0') {
@@ -65,11 +60,9 @@ void startWithHugePageHeap(char** argv, std::uint64_t dataFileBytes) {
         ::unsetenv(kEarlier);
         return;
     }
-    std::ifstream modeFile("/sys/kernel/mm/transparent_hugepage/enabled");
-    const std::string mode((std::istreambuf_iterator<char>(modeFile)), std::istreambuf_iterator<char>());
-    const char* tunables = std::getenv(kTunables);
-    const auto restartWith = hugePageTunables(tunables, mode, gnu_get_libc_version(), dataFileBytes);
+    const auto restartWith = hugePageTunablesHere(dataFileBytes);
     if (!restartWith) return;
+    const char* tunables = std::getenv(kTunables);
     const bool wasSet = tunables != nullptr;
     const std::string earlier = wasSet ? tunables : "";
     ::setenv(kEarlier, earlier.c_str(), 1);
@@ -82,7 +75,6 @@ void startWithHugePageHeap(char** argv, std::uint64_t dataFileBytes) {
     } else {
         ::unsetenv(kTunables);
     }
-#endif
 }
 
 }  // namespace brightfold::host

@@ -20,6 +20,20 @@ namespace brightfold::host {
 // The smallest data file worth a restart.
 inline constexpr std::uint64_t kHugePageFileBytes = 8u << 20;
 
+// Sanitizer builds bring an allocator of their own, which the tunable does
+// not reach: they never restart.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+inline constexpr bool kOwnAllocator = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+inline constexpr bool kOwnAllocator = true;
+#else
+inline constexpr bool kOwnAllocator = false;
+#endif
+#else
+inline constexpr bool kOwnAllocator = false;
+#endif
+
 // The GLIBC_TUNABLES value to restart with, or none when a restart would
 // gain nothing: the data file is smaller than kHugePageFileBytes, huge pages
 // are given to all memory already ("always") or to none ("never"), the C
@@ -28,7 +42,11 @@ inline constexpr std::uint64_t kHugePageFileBytes = 8u << 20;
 // variable's value, null when unset; `hugePageMode` the text of
 // /sys/kernel/mm/transparent_hugepage/enabled.
 std::optional<std::string> hugePageTunables(const char* tunables, std::string_view hugePageMode,
-                                            std::string_view libcVersion, std::uint64_t fileBytes);
+                                            std::string_view libcVersion, std::uint64_t dataFileBytes);
+
+// The GLIBC_TUNABLES value this process would restart with for a data file
+// of `dataFileBytes` (hugePageTunables with this system's values).
+std::optional<std::string> hugePageTunablesHere(std::uint64_t dataFileBytes);
 
 // The size of the file at `path`, 0 when there is none.
 std::uint64_t fileBytes(const std::string& path);
@@ -38,8 +56,7 @@ std::uint64_t fileBytes(const std::string& path);
 // process (same id, arguments and environment) when hugePageTunables says
 // so, and returns only if it does not. In the started process it gives
 // GLIBC_TUNABLES back its earlier value, so that programs this one starts
-// run as they would have. Without effect under the sanitizers, whose
-// allocator is their own.
+// run as they would have. Without effect when kOwnAllocator.
 void startWithHugePageHeap(char** argv, std::uint64_t dataFileBytes);
 
 }  // namespace brightfold::host

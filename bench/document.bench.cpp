@@ -93,12 +93,14 @@ void DocumentText(benchmark::State& state) {
 }
 
 // The durable save: the text, then the durable replace of the file (every
-// iteration after the first writes the records from the texts they kept).
+// iteration after the first writes the records from the texts they kept,
+// into the text the save before kept, as the store does).
 void DocumentSaveDurable(benchmark::State& state) {
     const DocumentFile& file = loadedFile();
     const std::string path = benchDirectory() + "/bench-document.json";
+    std::string out;
     for (auto _ : state) {
-        const std::string out = documentFileText(file.beside, file.doc);
+        writeDocumentFileText(file.beside, file.doc, out);
         if (!replaceFileDurably(posixFileSystem(), path, out)) state.SkipWithError("write failed");
     }
     ::unlink(path.c_str());
@@ -117,12 +119,13 @@ void DurableWriteFloor(benchmark::State& state) {
 // A save after an action: one income renamed, then the durable save.
 void DocumentSaveAfterEdit(benchmark::State& state) {
     DocumentFile file = readDocumentFile(storedText()).value();
-    (void)documentFileText(file.beside, file.doc);  // as after the save before
+    std::string out;
+    writeDocumentFileText(file.beside, file.doc, out);  // as the save before
     const std::string path = benchDirectory() + "/bench-document.json";
     std::size_t next = 0;
     for (auto _ : state) {
         file.doc.incomes[next++ % file.doc.incomes.size()].name += "!";
-        const std::string out = documentFileText(file.beside, file.doc);
+        writeDocumentFileText(file.beside, file.doc, out);
         if (!replaceFileDurably(posixFileSystem(), path, out)) state.SkipWithError("write failed");
     }
     ::unlink(path.c_str());
@@ -170,19 +173,20 @@ int timeFile(const std::string& path, int runs, const std::string& dir) {
             std::fprintf(stderr, "%s\n", file.error().c_str());
             return 1;
         }
+        // The text every save writes into, kept from one save to the next
+        // as the store keeps it.
+        std::string out;
         start = std::chrono::steady_clock::now();
-        std::string out = documentFileText(file.value().beside, file.value().doc);
+        writeDocumentFileText(file.value().beside, file.value().doc, out);
         const double textMs = msSince(start);
-        out.clear();
-        out.shrink_to_fit();
 
         double saveMs = 0, floorMs = 0;
         for (int half = 0; half < 2; ++half) {
             const bool saveFirst = run % 2 == 0;
             start = std::chrono::steady_clock::now();
             if ((half == 0) == saveFirst) {
-                const std::string bytes = documentFileText(file.value().beside, file.value().doc);
-                if (!replaceFileDurably(posixFileSystem(), target, bytes)) return 1;
+                writeDocumentFileText(file.value().beside, file.value().doc, out);
+                if (!replaceFileDurably(posixFileSystem(), target, out)) return 1;
                 saveMs = msSince(start);
             } else {
                 if (!replaceFileDurably(posixFileSystem(), target, text)) return 1;
@@ -194,10 +198,8 @@ int timeFile(const std::string& path, int runs, const std::string& dir) {
         doc.incomes[doc.incomes.size() / 2].name += " (renamed)";
         doc.payments[doc.payments.size() / 3].note += " (edited)";
         start = std::chrono::steady_clock::now();
-        {
-            const std::string bytes = documentFileText(file.value().beside, doc);
-            if (!replaceFileDurably(posixFileSystem(), target, bytes)) return 1;
-        }
+        writeDocumentFileText(file.value().beside, doc, out);
+        if (!replaceFileDurably(posixFileSystem(), target, out)) return 1;
         const double editSaveMs = msSince(start);
         std::printf("{\"run\": %d, \"load_ms\": %.3f, \"text_ms\": %.3f, \"save_ms\": %.3f, "
                     "\"floor_ms\": %.3f, \"edit_save_ms\": %.3f, \"bytes\": %zu}\n",

@@ -144,8 +144,8 @@ Status DocumentStore::save(const std::optional<std::string>& note) {
         }
     }
 
-    std::string bytes = serialized();
-    Status written = replaceFileDurably(fs_, path_, bytes);
+    writeDocumentFileText(stored_, doc_, saveText_);
+    Status written = replaceFileDurably(fs_, path_, saveText_);
     if (!written) return fail("Could not save your data: " + written.error());
     platform_.emitEvent(kDataChanged);
     pushTrayTitle();

@@ -61,6 +61,9 @@ private:
     bool ready_ = false;
     std::optional<std::string> loadProblem_;
     std::optional<std::string> keptAside_;
+    // The last save's text, kept so that the next save writes into memory
+    // already touched (its size: the file's).
+    std::string saveText_;
 };
 
 }  // namespace brightfold

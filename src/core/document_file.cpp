@@ -56,9 +56,15 @@ Result<DocumentFile> readDocumentFile(std::string text) {
 }
 
 std::string documentFileText(const Json& beside, const DataDocument& doc) {
+    std::string out;
+    writeDocumentFileText(beside, doc, out);
+    return out;
+}
+
+void writeDocumentFileText(const Json& beside, const DataDocument& doc, std::string& out) {
     // The document is written straight from the model into its place among
     // the keys beside it, or after them.
-    std::string out;
+    out.clear();
     JsonTextWriter w(out, 2);
     w.beginObject();
     bool written = false;
@@ -79,7 +85,6 @@ std::string documentFileText(const Json& beside, const DataDocument& doc) {
     }
     w.endObject();
     out += '\n';
-    return out;
 }
 
 }  // namespace brightfold

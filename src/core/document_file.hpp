@@ -29,4 +29,9 @@ Result<DocumentFile> readDocumentFile(std::string text);
 // is replaced rather than failing the save.
 std::string documentFileText(const Json& beside, const DataDocument& doc);
 
+// The same text written into `out`, in place of what it held, reusing its
+// memory: a save that keeps its text for the next one writes into memory
+// already touched instead of fresh pages.
+void writeDocumentFileText(const Json& beside, const DataDocument& doc, std::string& out);
+
 }  // namespace brightfold

@@ -38,6 +38,11 @@ TEST(WrittenText, IsReusedOnlyWhileTheRecordAndTheLayoutAreUnchanged) {
     // Written in that layout since, each record is written afresh in this one.
     doc.incomes[1].name = "Beta";
     EXPECT_EQ(documentFileText(beside, doc), first);
+
+    // Written into the text a save kept, the text replaces what it held.
+    std::string kept = second + second;
+    writeDocumentFileText(beside, doc, kept);
+    EXPECT_EQ(kept, first);
 }
 
 }  // namespace

@@ -54,6 +54,7 @@ TEST(HugePageHeap, RestartsWithTheTunableAndGivesTheEnvironmentBack) {
     ASSERT_GE(child, 0);
     if (child == 0) {
         ::setenv(kChildMark, "1", 1);
+        ::unsetenv("GTEST_OUTPUT");  // the report is the parent's
         ::setenv("GLIBC_TUNABLES", "glibc.malloc.arena_max=4", 1);
         std::string self = "huge_page_heap_child";
         std::string filter = "--gtest_filter=HugePageHeap.StartedAgain";

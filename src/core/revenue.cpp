@@ -118,50 +118,78 @@ void forEachRatePeriod(const DateReader& dates, const Income& income, TimeMs sta
 
 }  // namespace
 
-std::optional<TimeMs> incomeStart(const Income& income) { return readStart(DateReader(), income); }
+namespace {
 
-bool isEnded(const Income& income, TimeMs now) {
-    const auto until = readField(DateReader(), income.until);
+bool endedBy(const DateReader& dates, const Income& income, TimeMs now) {
+    const auto until = readField(dates, income.until);
     return until && *until <= now;
 }
 
-bool isNotStarted(const Income& income, TimeMs now) {
-    const auto since = readField(DateReader(), income.since);
+bool notStartedBy(const DateReader& dates, const Income& income, TimeMs now) {
+    const auto since = readField(dates, income.since);
     return since && *since > now;
 }
 
-std::optional<std::size_t> currentRateIndex(const Income& income, TimeMs now) {
+// The entry of the rate history in force at `now`. The entries in day order
+// (as the rate periods take them, equal days keeping their order): the first
+// counts from the income's start, each later one with a readable day from
+// that day on. A history is short, so an insertion sort on the stack does.
+std::optional<std::size_t> rateInForce(const DateReader& dates, const Income& income, TimeMs now) {
     if (!income.rates || income.rates->empty()) return std::nullopt;
     const std::vector<RateChange>& rates = *income.rates;
-    // The entries in day order (as the rate periods take them): the first
-    // counts from the income's start, each later one with a readable day
-    // from that day on.
-    std::vector<std::size_t> order(rates.size());
-    for (std::size_t k = 0; k < order.size(); ++k) order[k] = k;
-    std::stable_sort(order.begin(), order.end(),
-                     [&](std::size_t a, std::size_t b) { return rates[a].from < rates[b].from; });
+    constexpr std::size_t kOnStack = 16;
+    std::array<std::size_t, kOnStack> stack;  // filled below
+    std::vector<std::size_t> heap;
+    std::size_t* order = stack.data();
+    if (rates.size() > kOnStack) {
+        heap.resize(rates.size());
+        order = heap.data();
+    }
+    for (std::size_t k = 0; k < rates.size(); ++k) {
+        std::size_t j = k;
+        while (j > 0 && textBefore(rates[k].from, rates[order[j - 1]].from)) {
+            order[j] = order[j - 1];
+            --j;
+        }
+        order[j] = k;
+    }
     std::size_t current = order[0];
-    for (std::size_t k = 1; k < order.size(); ++k) {
-        const auto from = parseDate(rates[order[k]].from);
+    for (std::size_t k = 1; k < rates.size(); ++k) {
+        const auto from = dates.read(rates[order[k]].from);
         if (from && *from <= now) current = order[k];
     }
     return current;
 }
 
-double incomeMrr(const Income& income, TimeMs now) {
-    if (!income.active || isEnded(income, now) || isNotStarted(income, now)) return 0;
+double mrrAt(const DateReader& dates, const Income& income, TimeMs now) {
+    if (!income.active || endedBy(dates, income, now) || notStartedBy(dates, income, now)) return 0;
     // With a rate history, the rate in force now: a change dated later
     // counts only from its day on.
-    if (auto k = currentRateIndex(income, now)) {
+    if (auto k = rateInForce(dates, income, now)) {
         const RateChange& rate = (*income.rates)[*k];
         return rate.amount * cadenceFactor(rate.cadence);
     }
     return income.amount * cadenceFactor(income.cadence);
 }
 
+}  // namespace
+
+std::optional<TimeMs> incomeStart(const Income& income) { return readStart(DateReader(), income); }
+
+bool isEnded(const Income& income, TimeMs now) { return endedBy(DateReader(), income, now); }
+
+bool isNotStarted(const Income& income, TimeMs now) { return notStartedBy(DateReader(), income, now); }
+
+std::optional<std::size_t> currentRateIndex(const Income& income, TimeMs now) {
+    return rateInForce(DateReader(), income, now);
+}
+
+double incomeMrr(const Income& income, TimeMs now) { return mrrAt(DateReader(), income, now); }
+
 double totalMrr(const std::vector<Income>& incomes, TimeMs now) {
+    const DateReader dates;
     double sum = 0;
-    for (const Income& income : incomes) sum += incomeMrr(income, now);
+    for (const Income& income : incomes) sum += mrrAt(dates, income, now);
     return sum;
 }
 

@@ -96,6 +96,16 @@ TEST(IncomeMrr, CountsOnlyRunningActiveIncomes) {
     Income changed = income(120, "monthly", "2025-01-01");
     changed.rates = {{"2025-01-01", 100, "monthly", Json::object()}};
     EXPECT_EQ(incomeMrr(changed, now), 100);
+    // Entries out of day order count in day order; of two on one day, the
+    // one listed later, as the chart has it.
+    Income listed = income(120, "monthly", "2025-01-01");
+    listed.rates = {{"2025-03-01", 300, "monthly", Json::object()},
+                    {"2025-01-01", 100, "monthly", Json::object()},
+                    {"2025-03-01", 350, "monthly", Json::object()},
+                    {"2025-07-01", 700, "monthly", Json::object()}};
+    EXPECT_EQ(incomeMrr(listed, now), 350);
+    EXPECT_EQ(currentRateIndex(listed, now), 2u);
+    EXPECT_EQ(totalMrr({listed, changed}, now), 450);
 }
 
 TEST(IsEnded, UntilTodayHasEndedSinceLocalMidnight) {

@@ -148,7 +148,8 @@ Status DocumentStore::save(const std::optional<std::string>& note) {
     Status written = replaceFileDurably(fs_, path_, saveText_);
     if (!written) return fail("Could not save your data: " + written.error());
     platform_.emitEvent(kDataChanged);
-    pushTrayTitle();
+    // The MRR as of this save: nothing in it changes the incomes.
+    if (platform_.trayExists()) platform_.setTrayTitle(trayTitleAt(doc_, mrr));
     return {};
 }
 

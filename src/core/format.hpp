@@ -35,6 +35,8 @@ std::string numberText(double value);
 
 // The tray title for the document's display mode at `now`.
 std::string trayTitle(const DataDocument& doc, TimeMs now);
+// The same, for the document's total MRR already computed.
+std::string trayTitleAt(const DataDocument& doc, double mrr);
 
 // A stored date (local date string or timestamp string) as "Mar 2025",
 // "Mar 5, 2025" or "Mar 5", in the local time zone. Text that is not a date is

@@ -189,7 +189,12 @@ double incomeMrr(const Income& income, TimeMs now) { return mrrAt(DateReader(), 
 double totalMrr(const std::vector<Income>& incomes, TimeMs now) {
     const DateReader dates;
     double sum = 0;
-    for (const Income& income : incomes) sum += mrrAt(dates, income, now);
+    for (std::size_t i = 0; i < incomes.size(); ++i) {
+        // The rate histories lie apart from the incomes: ask for the one a
+        // few incomes on while this one is read.
+        if (i + 4 < incomes.size() && incomes[i + 4].rates) __builtin_prefetch(incomes[i + 4].rates->data());
+        sum += mrrAt(dates, incomes[i], now);
+    }
     return sum;
 }
 

@@ -60,6 +60,47 @@ inline bool textBefore(const std::string& a, const std::string& b) {
     return a8 != b8 ? a8 < b8 : a2 < b2;
 }
 
+// The entries of a rate history by their day text (stable: equal days keep
+// their order). A history is short, so an insertion sort on the stack does.
+class DayOrder {
+public:
+    explicit DayOrder(const std::vector<RateChange>& rates) {
+        const RateChange** sorted = stack_.data();
+        if (rates.size() > stack_.size()) {
+            heap_.resize(rates.size());
+            sorted = heap_.data();
+        }
+        for (std::size_t k = 0; k < rates.size(); ++k) {
+            std::size_t j = k;
+            while (j > 0 && textBefore(rates[k].from, sorted[j - 1]->from)) {
+                sorted[j] = sorted[j - 1];
+                --j;
+            }
+            sorted[j] = &rates[k];
+        }
+        sorted_ = sorted;
+    }
+    DayOrder(const DayOrder&) = delete;
+    DayOrder& operator=(const DayOrder&) = delete;
+
+    // The k-th entry by day.
+    const RateChange& operator[](std::size_t k) const { return *sorted_[k]; }
+
+private:
+    std::array<const RateChange*, 16> stack_;  // filled in the constructor
+    std::vector<const RateChange*> heap_;
+    const RateChange* const* sorted_ = nullptr;
+};
+
+// The rate histories lie apart from the incomes: a pass over many incomes
+// asks for the one a few incomes after income i (or, without one, for that
+// income's own fields) while it reads income i.
+inline void askForRatesAhead(const std::vector<Income>& incomes, std::size_t i) {
+    if (i + 4 >= incomes.size()) return;
+    const auto& rates = incomes[i + 4].rates;
+    __builtin_prefetch(rates ? static_cast<const void*>(rates->data()) : static_cast<const void*>(&rates));
+}
+
 // Calls emit(from, to, mrr) for every rate period of the income, in order,
 // without building a list: the timeline reads every income on every call.
 template <class Emit>
@@ -73,31 +114,14 @@ void forEachRatePeriod(const DateReader& dates, const Income& income, TimeMs sta
         emit(start, end, income.amount * cadenceFactor(income.cadence));
         return;
     }
-    // The rate changes by their day text (stable: equal days keep their order).
-    // A history is short, so an insertion sort on the stack does.
     const std::vector<RateChange>& rates = *income.rates;
-    constexpr std::size_t kOnStack = 16;
-    std::array<const RateChange*, kOnStack> stack;  // filled below
-    std::vector<const RateChange*> heap;
-    const RateChange** sorted = stack.data();
-    if (rates.size() > kOnStack) {
-        heap.resize(rates.size());
-        sorted = heap.data();
-    }
-    for (std::size_t k = 0; k < rates.size(); ++k) {
-        std::size_t j = k;
-        while (j > 0 && textBefore(rates[k].from, sorted[j - 1]->from)) {
-            sorted[j] = sorted[j - 1];
-            --j;
-        }
-        sorted[j] = &rates[k];
-    }
+    const DayOrder order(rates);
 
     // Each entry's rate holds from its day (the first from the start) until
     // the next readable day; a later entry whose day cannot be read marks no
     // change.
     TimeMs from = start;
-    double mrr = sorted[0]->amount * cadenceFactor(sorted[0]->cadence);
+    double mrr = order[0].amount * cadenceFactor(order[0].cadence);
     bool first = true;
     const auto close = [&](TimeMs nextFrom) {
         const TimeMs begin = first ? start : std::max(start, from);
@@ -105,12 +129,12 @@ void forEachRatePeriod(const DateReader& dates, const Income& income, TimeMs sta
         if (finish > begin) emit(begin, finish, mrr);
     };
     for (std::size_t k = 1; k < rates.size(); ++k) {
-        const TimeMs next = dates.time(sorted[k]->from);
+        const TimeMs next = dates.time(order[k].from);
         if (std::isnan(next)) continue;
         close(next);
         first = false;
         from = next;
-        mrr = sorted[k]->amount * cadenceFactor(sorted[k]->cadence);
+        mrr = order[k].amount * cadenceFactor(order[k].cadence);
     }
     const TimeMs begin = first ? start : std::max(start, from);
     if (end > begin) emit(begin, end, mrr);
@@ -131,34 +155,18 @@ bool notStartedBy(const DateReader& dates, const Income& income, TimeMs now) {
 }
 
 // The entry of the rate history in force at `now`. The entries in day order
-// (as the rate periods take them, equal days keeping their order): the first
-// counts from the income's start, each later one with a readable day from
-// that day on. A history is short, so an insertion sort on the stack does.
+// (as the rate periods take them): the first counts from the income's start,
+// each later one with a readable day from that day on.
 std::optional<std::size_t> rateInForce(const DateReader& dates, const Income& income, TimeMs now) {
     if (!income.rates || income.rates->empty()) return std::nullopt;
     const std::vector<RateChange>& rates = *income.rates;
-    constexpr std::size_t kOnStack = 16;
-    std::array<std::size_t, kOnStack> stack;  // filled below
-    std::vector<std::size_t> heap;
-    std::size_t* order = stack.data();
-    if (rates.size() > kOnStack) {
-        heap.resize(rates.size());
-        order = heap.data();
-    }
-    for (std::size_t k = 0; k < rates.size(); ++k) {
-        std::size_t j = k;
-        while (j > 0 && textBefore(rates[k].from, rates[order[j - 1]].from)) {
-            order[j] = order[j - 1];
-            --j;
-        }
-        order[j] = k;
-    }
-    std::size_t current = order[0];
+    const DayOrder order(rates);
+    const RateChange* current = &order[0];
     for (std::size_t k = 1; k < rates.size(); ++k) {
-        const auto from = dates.read(rates[order[k]].from);
-        if (from && *from <= now) current = order[k];
+        const auto from = dates.read(order[k].from);
+        if (from && *from <= now) current = &order[k];
     }
-    return current;
+    return static_cast<std::size_t>(current - rates.data());
 }
 
 double mrrAt(const DateReader& dates, const Income& income, TimeMs now) {
@@ -190,9 +198,7 @@ double totalMrr(const std::vector<Income>& incomes, TimeMs now) {
     const DateReader dates;
     double sum = 0;
     for (std::size_t i = 0; i < incomes.size(); ++i) {
-        // The rate histories lie apart from the incomes: ask for the one a
-        // few incomes on while this one is read.
-        if (i + 4 < incomes.size() && incomes[i + 4].rates) __builtin_prefetch(incomes[i + 4].rates->data());
+        askForRatesAhead(incomes, i);
         sum += mrrAt(dates, incomes[i], now);
     }
     return sum;
@@ -399,14 +405,7 @@ MrrEvents mrrEvents(const std::vector<Income>& incomes, TimeMs* earliestStart) {
     const DateReader dates;
     for (std::size_t i = 0; i < incomes.size(); ++i) {
         const Income& income = incomes[i];
-        // The rate histories lie apart from the incomes: ask for the one a
-        // few incomes on while this one is made.
-        if (i + 4 < incomes.size()) {
-            const auto& rates = incomes[i + 4].rates;
-            const bool has = rates.has_value();
-            const void* at = has ? static_cast<const void*>(rates->data()) : static_cast<const void*>(&rates);
-            __builtin_prefetch(at);
-        }
+        askForRatesAhead(incomes, i);
         const TimeMs start = startTime(dates, income);
         earliest = income.active && start < earliest ? start : earliest;  // NaN: no start
         if (hasHistory(income)) {

@@ -118,8 +118,6 @@ Status DocumentStore::open() {
     return {};
 }
 
-std::string DocumentStore::serialized() const { return documentFileText(stored_, doc_); }
-
 Status DocumentStore::save(const std::optional<std::string>& note) {
     if (!ready_) return fail("The data file is not open, so the change was not saved.");
 

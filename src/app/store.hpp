@@ -48,9 +48,6 @@ public:
 
     const std::string& filePath() const { return path_; }
 
-    // The JSON text a save writes for the current document.
-    std::string serialized() const;
-
 private:
     Platform& platform_;
     Notifier& notifier_;

@@ -95,6 +95,33 @@ class DevTransport:
         conn.sock.sendall(head + body)
         return self.read_reply(conn)
 
+    def invoke_raw(self, cmd, args=None):
+        """invoke(), read straight off the socket as the bytes arrive: the
+        reply's status line and Content-Length are all that is parsed, so the
+        time is the bridge's and not Python's HTTP parser's."""
+        sock = self.conn.sock
+        head, body = self.request_bytes(cmd, args or {})
+        sock.sendall(head + body)
+        buffer = b""
+        while b"\r\n\r\n" not in buffer:
+            chunk = sock.recv(65536)
+            if not chunk:
+                raise RuntimeError("the connection closed before the reply")
+            buffer += chunk
+        headers, data = buffer.split(b"\r\n\r\n", 1)
+        lines = headers.split(b"\r\n")
+        status = int(lines[0].split(b" ")[1])
+        length = next(int(line.split(b":", 1)[1]) for line in lines[1:]
+                      if line.lower().startswith(b"content-length:"))
+        while len(data) < length:
+            chunk = sock.recv(65536)
+            if not chunk:
+                raise RuntimeError("the connection closed inside the reply")
+            data += chunk
+        if status != 200:
+            raise RuntimeError(f"{status}: {data[:200]!r}")
+        return data
+
     def invoke_split(self, cmd, args=None):
         head, body = self.request_bytes(cmd, args or {})
         self.conn.sock.sendall(head)

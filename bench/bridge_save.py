@@ -10,6 +10,10 @@ lists cut to size), starts brightfold-dev on a copy and times, alternating:
              file, fsync, rename, fsync of the folder
   clock_now  the no-op command, the bridge's own round trip
 
+Both commands go over one kept-alive connection as raw socket writes and
+reads (the reply is read by its Content-Length, without Python's HTTP parser,
+whose own time would count against the save and not against the floor).
+
 and prints the medians and goal_save / floor. The first save, which writes
 every record afresh, is not counted.
 
@@ -75,9 +79,9 @@ def measure(dev_binary, text, rounds):
             for r in range(rounds):
                 with open(path, "rb") as f:
                     data = f.read()
-                steps = [("goal_save", lambda: dev.invoke("goal_save", {"id": None, "draft": draft})),
+                steps = [("goal_save", lambda: dev.invoke_raw("goal_save", {"id": None, "draft": draft})),
                          ("floor", lambda: durable_write(folder, data)),
-                         ("clock_now", lambda: dev.invoke("clock_now"))]
+                         ("clock_now", lambda: dev.invoke_raw("clock_now"))]
                 for name, fn in (steps if r % 2 == 0 else reversed(steps)):
                     samples[name].append(timed_ms(fn))
         finally:

@@ -957,19 +957,18 @@ void collect(std::vector<FieldOut>& fields, const Record& record) {
 // records of a type with the same bytes are written as the same text. Every
 // field a record writes is named by describe(), so none can be left out here.
 //
-// Either appends the bytes to a string or compares them with earlier ones as
-// it goes, which is how a record is found unchanged without copying it.
+// The bytes go to a buffer reused from record to record, so that finding a
+// record unchanged is one comparison of two short runs of bytes. Its members
+// are a few instructions each, called a dozen times per record in every
+// save: they are forced inline, as they cost more as calls than as code.
 class Flattened {
 public:
-    // Appends to `*out`.
-    explicit Flattened(std::string* out) : out_(out) {}
-    // Compares with `before`.
-    explicit Flattened(std::string_view before) : before_(before) {}
+    // Writes over `buffer` from its start, growing it as needed.
+    explicit Flattened(std::string& buffer) : buffer_(buffer) {}
 
-    // Whether the bytes compared so far are `before`, all of it.
-    bool same() const { return same_ && before_.empty(); }
+    std::string_view bytes() const { return {buffer_.data(), size_}; }
 
-    void record(const StoredObject& stored, const Json& extra) {
+    [[gnu::always_inline]] void record(const StoredObject& stored, const Json& extra) {
         raw(stored.number());
         if (extra.is_object() && extra.empty()) {
             raw('\0');
@@ -979,64 +978,49 @@ public:
         }
     }
 
-    void text(std::string_view, const std::string& value, const std::string&) { text(value); }
-    void optText(std::string_view, const std::optional<std::string>& value, bool = false) {
+    [[gnu::always_inline]] void text(std::string_view, const std::string& value,
+                                     const std::string&) {
+        text(value);
+    }
+    [[gnu::always_inline]] void optText(std::string_view, const std::optional<std::string>& value,
+                                        bool = false) {
         raw(value.has_value());
         if (value) text(*value);
     }
     template <class T, class Read>
-    void field(std::string_view, const T& value, const T&, Read) {
+    [[gnu::always_inline]] void field(std::string_view, const T& value, const T&, Read) {
         raw(value);
     }
     template <class T, class Read>
-    void optional(std::string_view, const std::optional<T>& value, Read) {
+    [[gnu::always_inline]] void optional(std::string_view, const std::optional<T>& value, Read) {
         raw(value.has_value());
         if (value) raw(*value);
     }
     void rates(std::string_view, const std::optional<std::vector<RateChange>>& rates);
 
     template <class T>
-    void raw(const T& value) {
+    [[gnu::always_inline]] void raw(const T& value) {
         static_assert(std::is_trivially_copyable_v<T>);
-        if (out_) {
-            out_->append(reinterpret_cast<const char*>(&value), sizeof value);
-        } else if (same_) {
-            same_ = sizeof value <= before_.size() && std::memcmp(before_.data(), &value, sizeof value) == 0;
-            if (same_) before_.remove_prefix(sizeof value);
-        }
+        put(&value, sizeof value);
     }
 
 private:
-    void text(std::string_view value) {
+    [[gnu::always_inline]] void text(std::string_view value) {
         raw(value.size());
-        bytes(value.data(), value.size());
+        put(value.data(), value.size());
     }
 
-    void bytes(const char* data, std::size_t size) {
-        if (out_) {
-            out_->append(data, size);
-        } else if (same_) {
-            same_ = size <= before_.size() && equal(before_.data(), data, size);
-            if (same_) before_.remove_prefix(size);
-        }
+    // Short pieces, many per record: copied without std::string's appends,
+    // which check and grow on every call.
+    [[gnu::always_inline]] void put(const void* data, std::size_t size) {
+        if (buffer_.size() - size_ < size)
+            buffer_.resize(std::max(2 * buffer_.size(), size_ + size + 256));
+        std::memcpy(buffer_.data() + size_, data, size);
+        size_ += size;
     }
 
-    // The fields are short: compared here rather than through a call.
-    static bool equal(const char* a, const char* b, std::size_t size) {
-        for (; size >= 8; size -= 8, a += 8, b += 8) {
-            std::uint64_t x, y;
-            std::memcpy(&x, a, 8);
-            std::memcpy(&y, b, 8);
-            if (x != y) return false;
-        }
-        for (; size > 0; --size)
-            if (*a++ != *b++) return false;
-        return true;
-    }
-
-    std::string* out_ = nullptr;
-    std::string_view before_;
-    bool same_ = true;
+    std::string& buffer_;
+    std::size_t size_ = 0;
 };
 
 void Flattened::rates(std::string_view, const std::optional<std::vector<RateChange>>& rates) {
@@ -1099,6 +1083,7 @@ Json recordJson(const Record& record) {
 struct Scratch {
     std::vector<FieldOut> record;
     std::vector<FieldOut> rate;
+    std::string values;  // the flattened values of the record being written
     // The values and texts of the records written afresh by this save,
     // which keep them: in chunks that grow from one to the next, so that
     // what is kept is copied once.
@@ -1125,24 +1110,23 @@ template <class Record>
 void writeRecord(JsonTextWriter& w, const Record& record, Scratch& scratch) {
     if constexpr (requires { record.written; }) {
         WrittenText& written = record.written;
-        Flattened now{written.values()};
-        flatten(now, record, w.indent(), w.depth());
-        if (now.same()) {
+        Flattened flattened(scratch.values);
+        flatten(flattened, record, w.indent(), w.depth());
+        const std::string_view values = flattened.bytes();
+        if (values == written.values()) {
             w.raw(written.text());
             return;
         }
         std::string& kept = scratch.keptChunk();
         const std::size_t at = kept.size();
-        Flattened values(&kept);
-        flatten(values, record, w.indent(), w.depth());
-        const std::size_t valuesSize = kept.size() - at;
+        kept.append(values);
         const std::size_t from = w.size();
         collect(scratch.record, record);
         writeFields(w, scratch.record, scratch);
         std::string_view text = w.since(from);
         text.remove_prefix(text.find('{'));  // after the separator before it
         kept.append(text);
-        written = WrittenText(scratch.kept, at, valuesSize, text.size());
+        written = WrittenText(scratch.kept, at, values.size(), text.size());
     } else {
         collect(scratch.rate, record);
         writeFields(w, scratch.rate, scratch);

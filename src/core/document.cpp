@@ -1265,7 +1265,11 @@ std::size_t textSizeHint(const DataDocument& doc, int indent) {
 
 void writeDocument(JsonTextWriter& w, const DataDocument& doc) {
     Scratch scratch;
-    w.reserve(textSizeHint(doc, w.indent()));
+    // A fresh string is given the room the text will take. One that held an
+    // earlier text, as a save's does, has about that room already, and the
+    // estimate would read every record once more.
+    constexpr std::size_t kRoomOfAnEarlierText = std::size_t{64} << 10;
+    if (w.room() < kRoomOfAnEarlierText) w.reserve(textSizeHint(doc, w.indent()));
     w.beginObject();
     w.key("version");
     w.value(doc.version);

@@ -45,8 +45,9 @@ public:
     // The layout: the indent (< 0: compact) and how deep the next value sits.
     int indent() const { return indent_; }
     int depth() const { return depth_; }
-    // Room for `more` bytes after what is written.
+    // Room for `more` bytes after what is written, and the room there is.
     void reserve(std::size_t more) { out_.reserve(out_.size() + more); }
+    std::size_t room() const { return out_.capacity() - out_.size(); }
     // How much has been written, and what was written since then.
     std::size_t size() const { return out_.size(); }
     std::string_view since(std::size_t at) const { return std::string_view(out_).substr(at); }

@@ -18,7 +18,9 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <string_view>
 #include <unistd.h>
+#include <vector>
 
 #include "app/files.hpp"
 #include "bench_data.hpp"
@@ -92,16 +94,17 @@ void DocumentText(benchmark::State& state) {
     state.counters["MB"] = static_cast<double>(size) / 1e6;
 }
 
-// The durable save: the text, then the durable replace of the file (every
-// iteration after the first writes the records from the texts they kept,
-// into the text the save before kept, as the store does).
+// The durable save: the text, then the durable replace of the file, as the
+// store does (every iteration after the first hands the records over from
+// the texts they kept, in pieces).
 void DocumentSaveDurable(benchmark::State& state) {
     const DocumentFile& file = loadedFile();
     const std::string path = benchDirectory() + "/bench-document.json";
-    std::string out;
+    std::string own;
+    std::vector<std::string_view> pieces;
     for (auto _ : state) {
-        writeDocumentFileText(file.beside, file.doc, out);
-        if (!replaceFileDurably(posixFileSystem(), path, out)) state.SkipWithError("write failed");
+        writeDocumentFilePieces(file.beside, file.doc, own, pieces);
+        if (!replaceFileDurably(posixFileSystem(), path, pieces)) state.SkipWithError("write failed");
     }
     ::unlink(path.c_str());
 }
@@ -119,14 +122,15 @@ void DurableWriteFloor(benchmark::State& state) {
 // A save after an action: one income renamed, then the durable save.
 void DocumentSaveAfterEdit(benchmark::State& state) {
     DocumentFile file = readDocumentFile(storedText()).value();
-    std::string out;
-    writeDocumentFileText(file.beside, file.doc, out);  // as the save before
+    std::string own;
+    std::vector<std::string_view> pieces;
+    writeDocumentFilePieces(file.beside, file.doc, own, pieces);  // as the save before
     const std::string path = benchDirectory() + "/bench-document.json";
     std::size_t next = 0;
     for (auto _ : state) {
         file.doc.incomes[next++ % file.doc.incomes.size()].name += "!";
-        writeDocumentFileText(file.beside, file.doc, out);
-        if (!replaceFileDurably(posixFileSystem(), path, out)) state.SkipWithError("write failed");
+        writeDocumentFilePieces(file.beside, file.doc, own, pieces);
+        if (!replaceFileDurably(posixFileSystem(), path, pieces)) state.SkipWithError("write failed");
     }
     ::unlink(path.c_str());
 }
@@ -173,11 +177,12 @@ int timeFile(const std::string& path, int runs, const std::string& dir) {
             std::fprintf(stderr, "%s\n", file.error().c_str());
             return 1;
         }
-        // The text every save writes into, kept from one save to the next
-        // as the store keeps it.
-        std::string out;
+        // What every save writes into, kept from one save to the next as
+        // the store keeps it.
+        std::string own;
+        std::vector<std::string_view> pieces;
         start = std::chrono::steady_clock::now();
-        writeDocumentFileText(file.value().beside, file.value().doc, out);
+        writeDocumentFilePieces(file.value().beside, file.value().doc, own, pieces);
         const double textMs = msSince(start);
 
         double saveMs = 0, floorMs = 0;
@@ -185,8 +190,8 @@ int timeFile(const std::string& path, int runs, const std::string& dir) {
             const bool saveFirst = run % 2 == 0;
             start = std::chrono::steady_clock::now();
             if ((half == 0) == saveFirst) {
-                writeDocumentFileText(file.value().beside, file.value().doc, out);
-                if (!replaceFileDurably(posixFileSystem(), target, out)) return 1;
+                writeDocumentFilePieces(file.value().beside, file.value().doc, own, pieces);
+                if (!replaceFileDurably(posixFileSystem(), target, pieces)) return 1;
                 saveMs = msSince(start);
             } else {
                 if (!replaceFileDurably(posixFileSystem(), target, text)) return 1;
@@ -198,8 +203,8 @@ int timeFile(const std::string& path, int runs, const std::string& dir) {
         doc.incomes[doc.incomes.size() / 2].name += " (renamed)";
         doc.payments[doc.payments.size() / 3].note += " (edited)";
         start = std::chrono::steady_clock::now();
-        writeDocumentFileText(file.value().beside, doc, out);
-        if (!replaceFileDurably(posixFileSystem(), target, out)) return 1;
+        writeDocumentFilePieces(file.value().beside, doc, own, pieces);
+        if (!replaceFileDurably(posixFileSystem(), target, pieces)) return 1;
         const double editSaveMs = msSince(start);
         std::printf("{\"run\": %d, \"load_ms\": %.3f, \"text_ms\": %.3f, \"save_ms\": %.3f, "
                     "\"floor_ms\": %.3f, \"edit_save_ms\": %.3f, \"bytes\": %zu}\n",

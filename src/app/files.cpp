@@ -3,8 +3,10 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <random>
@@ -102,6 +104,54 @@ Status FileSystem::writeAll(int fd, std::string_view bytes) {
     return {};
 }
 
+Status FileSystem::writeAll(int fd, std::span<const std::string_view> pieces) {
+    for (std::string_view piece : pieces)
+        if (Status written = writeAll(fd, piece); !written) return written;
+    return {};
+}
+
+namespace {
+
+class PosixFileSystem final : public FileSystem {
+public:
+    using FileSystem::writeAll;
+    Status writeAll(int fd, std::span<const std::string_view> pieces) override;
+};
+
+Status PosixFileSystem::writeAll(int fd, std::span<const std::string_view> pieces) {
+    // As many pieces a call as the system takes; a short write goes on from
+    // where it stopped.
+    const std::size_t most = static_cast<std::size_t>(std::max(16L, ::sysconf(_SC_IOV_MAX)));
+    std::vector<iovec> batch;
+    batch.reserve(std::min(most, pieces.size()));
+    std::size_t next = 0;
+    std::size_t done = 0;  // bytes of pieces[next] already written
+    while (next < pieces.size()) {
+        batch.clear();
+        for (std::size_t k = next; k < pieces.size() && batch.size() < most; ++k) {
+            const std::string_view piece = k == next ? pieces[k].substr(done) : pieces[k];
+            if (!piece.empty()) batch.push_back({const_cast<char*>(piece.data()), piece.size()});
+        }
+        if (batch.empty()) break;
+        ssize_t n = ::writev(fd, batch.data(), static_cast<int>(batch.size()));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return fail(std::string("cannot write: ") + std::strerror(errno));
+        }
+        if (n == 0) return fail("cannot write: the file takes no more bytes");
+        auto left = static_cast<std::size_t>(n);
+        while (next < pieces.size() && left >= pieces[next].size() - done) {
+            left -= pieces[next].size() - done;
+            done = 0;
+            ++next;
+        }
+        done += left;
+    }
+    return {};
+}
+
+}  // namespace
+
 Status FileSystem::flush(int fd) {
     if (::fsync(fd) != 0) return fail(std::string("cannot flush to disk: ") + std::strerror(errno));
     return {};
@@ -147,7 +197,7 @@ std::vector<std::string> FileSystem::list(const std::string& dir) {
 }
 
 FileSystem& posixFileSystem() {
-    static FileSystem fs;
+    static PosixFileSystem fs;
     return fs;
 }
 
@@ -166,6 +216,10 @@ std::string fileName(const std::string& path) {
 std::string tempPrefixFor(const std::string& path) { return "." + fileName(path) + ".tmp-"; }
 
 Status replaceFileDurably(FileSystem& fs, const std::string& path, std::string_view bytes) {
+    return replaceFileDurably(fs, path, std::span<const std::string_view>(&bytes, 1));
+}
+
+Status replaceFileDurably(FileSystem& fs, const std::string& path, std::span<const std::string_view> pieces) {
     const std::string dir = parentDirectory(path);
     const std::string temp = dir + "/" + tempPrefixFor(path) + randomSuffix();
 
@@ -174,7 +228,8 @@ Status replaceFileDurably(FileSystem& fs, const std::string& path, std::string_v
     Status status;
     {
         FdGuard guard(fs, created.value());
-        status = fs.writeAll(created.value(), bytes);
+        status = pieces.size() == 1 ? fs.writeAll(created.value(), pieces.front())
+                                    : fs.writeAll(created.value(), pieces);
         if (status) status = fs.flush(created.value());
         Status closed = guard.closeNow();
         if (status && !closed) status = closed;

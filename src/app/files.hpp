@@ -4,6 +4,7 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,6 +26,9 @@ public:
     // returns its descriptor.
     virtual Result<int> createNew(const std::string& path);
     virtual Status writeAll(int fd, std::string_view bytes);
+    // The pieces one after the other: each through writeAll(fd, bytes), or
+    // all handed over together by posixFileSystem() (writev).
+    virtual Status writeAll(int fd, std::span<const std::string_view> pieces);
     virtual Status flush(int fd);  // fsync
     virtual Status close(int fd);
     virtual Status rename(const std::string& from, const std::string& to);
@@ -34,7 +38,8 @@ public:
     virtual std::vector<std::string> list(const std::string& dir);
 };
 
-// The process-wide POSIX implementation.
+// The process-wide POSIX implementation (the operations above as they are,
+// with pieces written by one call).
 FileSystem& posixFileSystem();
 
 // Replaces `path` with `bytes` so that a crash or failure at any point leaves
@@ -42,6 +47,8 @@ FileSystem& posixFileSystem();
 // folder, flush it, rename it over `path`, flush the folder. On failure the
 // temporary file is removed and `path` is untouched.
 Status replaceFileDurably(FileSystem& fs, const std::string& path, std::string_view bytes);
+// The same for the bytes of `pieces`, one after the other.
+Status replaceFileDurably(FileSystem& fs, const std::string& path, std::span<const std::string_view> pieces);
 
 // The prefix of the temporary files replaceFileDurably creates for `path`
 // (a leftover from a killed process can be recognised and removed).

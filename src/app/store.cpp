@@ -142,8 +142,8 @@ Status DocumentStore::save(const std::optional<std::string>& note) {
         }
     }
 
-    writeDocumentFileText(stored_, doc_, saveText_);
-    Status written = replaceFileDurably(fs_, path_, saveText_);
+    writeDocumentFilePieces(stored_, doc_, saveText_, savePieces_);
+    Status written = replaceFileDurably(fs_, path_, savePieces_);
     if (!written) return fail("Could not save your data: " + written.error());
     platform_.emitEvent(kDataChanged);
     // The MRR as of this save: nothing in it changes the incomes.

@@ -4,6 +4,8 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "core/document.hpp"
 #include "core/result.hpp"
@@ -58,9 +60,11 @@ private:
     bool ready_ = false;
     std::optional<std::string> loadProblem_;
     std::optional<std::string> keptAside_;
-    // The last save's text, kept so that the next save writes into memory
-    // already touched (its size: the file's).
+    // What a save writes afresh (the records it does not take from their
+    // kept texts, and what lies between them), and the pieces of its text;
+    // kept from save to save for their memory.
     std::string saveText_;
+    std::vector<std::string_view> savePieces_;
 };
 
 }  // namespace brightfold

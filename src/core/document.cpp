@@ -1078,28 +1078,44 @@ Json recordJson(const Record& record) {
 
 // ---- as text
 
-// Field lists reused from record to record: one for the record, one for the
-// rates inside an income.
+// What the records written afresh by a save keep of it, in buffers that grow
+// from one to the next, so that what is kept is copied once. Records refer to
+// a buffer by place, not by address.
+class KeptBuffers {
+public:
+    KeptBytes keep(std::string_view bytes) {
+        constexpr std::size_t kLargestBuffer = std::size_t{4} << 20;
+        if (!buffer_ || buffer_->capacity() - buffer_->size() < bytes.size()) {
+            buffer_ = std::make_shared<std::string>();
+            buffer_->reserve(std::max(next_, bytes.size()));
+            next_ = std::min(next_ * 2, kLargestBuffer);
+        }
+        const std::size_t at = buffer_->size();
+        buffer_->append(bytes);
+        return {buffer_, at, bytes.size()};
+    }
+
+    // Frees the room the last buffer has left, when it is much.
+    void giveBackRoom() {
+        if (buffer_ && buffer_->capacity() - buffer_->size() > buffer_->size() / 4 + 4096)
+            buffer_->shrink_to_fit();
+    }
+
+private:
+    std::shared_ptr<std::string> buffer_;
+    std::size_t next_ = std::size_t{64} << 10;
+};
+
+// Field lists reused from record to record (one for the record, one for the
+// rates inside an income), and what the save keeps.
 struct Scratch {
     std::vector<FieldOut> record;
     std::vector<FieldOut> rate;
     std::string values;  // the flattened values of the record being written
-    // The values and texts of the records written afresh by this save,
-    // which keep them: in chunks that grow from one to the next, so that
-    // what is kept is copied once.
-    std::shared_ptr<std::string> kept;
-    std::size_t nextChunk = std::size_t{64} << 10;
-
-    std::string& keptChunk() {
-        constexpr std::size_t kRecordRoom = std::size_t{2} << 10;
-        constexpr std::size_t kLargestChunk = std::size_t{4} << 20;
-        if (!kept || kept->capacity() - kept->size() < kRecordRoom) {
-            kept = std::make_shared<std::string>();
-            kept->reserve(nextChunk);
-            nextChunk = std::min(nextChunk * 2, kLargestChunk);
-        }
-        return *kept;
-    }
+    // The values and the texts apart, so that the texts of records written
+    // one after the other lie one after the other.
+    KeptBuffers keptValues;
+    KeptBuffers keptTexts;
 };
 
 void writeFields(JsonTextWriter& w, const std::vector<FieldOut>& fields, Scratch& scratch);
@@ -1114,19 +1130,15 @@ void writeRecord(JsonTextWriter& w, const Record& record, Scratch& scratch) {
         flatten(flattened, record, w.indent(), w.depth());
         const std::string_view values = flattened.bytes();
         if (values == written.values()) {
-            w.raw(written.text());
+            w.keptValue(written.separated(), written.separatorSize());
             return;
         }
-        std::string& kept = scratch.keptChunk();
-        const std::size_t at = kept.size();
-        kept.append(values);
         const std::size_t from = w.size();
         collect(scratch.record, record);
         writeFields(w, scratch.record, scratch);
-        std::string_view text = w.since(from);
-        text.remove_prefix(text.find('{'));  // after the separator before it
-        kept.append(text);
-        written = WrittenText(scratch.kept, at, values.size(), text.size());
+        const std::string_view separated = w.since(from);  // the separator, then '{'
+        written = WrittenText(scratch.keptValues.keep(values), scratch.keptTexts.keep(separated),
+                              separated.find('{'));
     } else {
         collect(scratch.rate, record);
         writeFields(w, scratch.rate, scratch);
@@ -1297,10 +1309,10 @@ void writeDocument(JsonTextWriter& w, const DataDocument& doc) {
         }
     }
     w.endObject();
-    // The texts kept by this save stay as long as their records do: without
-    // the room left in the last chunk.
-    if (std::string* kept = scratch.kept.get(); kept && kept->capacity() - kept->size() > kept->size() / 4 + 4096)
-        kept->shrink_to_fit();
+    // What this save kept stays as long as its records do: without the room
+    // left in the last buffers.
+    scratch.keptValues.giveBackRoom();
+    scratch.keptTexts.giveBackRoom();
 }
 
 // ---- ids and lookups ---------------------------------------------------

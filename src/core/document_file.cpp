@@ -62,10 +62,25 @@ std::string documentFileText(const Json& beside, const DataDocument& doc) {
 }
 
 void writeDocumentFileText(const Json& beside, const DataDocument& doc, std::string& out) {
+    // Written as a save writes it, so that every text goes the same way.
+    std::string own;
+    std::vector<std::string_view> pieces;
+    writeDocumentFilePieces(beside, doc, own, pieces);
+    std::size_t size = 0;
+    for (std::string_view piece : pieces) size += piece.size();
+    out.clear();
+    out.reserve(size);
+    for (std::string_view piece : pieces) out += piece;
+}
+
+void writeDocumentFilePieces(const Json& beside, const DataDocument& doc, std::string& own,
+                             std::vector<std::string_view>& pieces) {
     // The document is written straight from the model into its place among
     // the keys beside it, or after them.
-    out.clear();
-    JsonTextWriter w(out, 2);
+    own.clear();
+    std::vector<JsonTextWriter::Borrowed> borrowed;
+    JsonTextWriter w(own, 2);
+    w.borrowInto(borrowed);
     w.beginObject();
     bool written = false;
     if (beside.is_object()) {
@@ -84,7 +99,17 @@ void writeDocumentFileText(const Json& beside, const DataDocument& doc, std::str
         writeDocument(w, doc);
     }
     w.endObject();
-    out += '\n';
+    own += '\n';
+
+    // The writer's own text with the borrowed texts in their places.
+    pieces.clear();
+    std::size_t from = 0;
+    for (const JsonTextWriter::Borrowed& b : borrowed) {
+        if (b.at > from) pieces.emplace_back(own.data() + from, b.at - from);
+        pieces.push_back(b.text);
+        from = b.at;
+    }
+    if (own.size() > from) pieces.emplace_back(own.data() + from, own.size() - from);
 }
 
 }  // namespace brightfold

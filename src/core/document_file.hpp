@@ -3,6 +3,8 @@
 #pragma once
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "core/document.hpp"
 #include "core/json.hpp"
@@ -30,8 +32,15 @@ Result<DocumentFile> readDocumentFile(std::string text);
 std::string documentFileText(const Json& beside, const DataDocument& doc);
 
 // The same text written into `out`, in place of what it held, reusing its
-// memory: a save that keeps its text for the next one writes into memory
-// already touched instead of fresh pages.
+// memory.
 void writeDocumentFileText(const Json& beside, const DataDocument& doc, std::string& out);
+
+// The same text in pieces, as a save writes it: the records unchanged since
+// they were last written stay in the texts they keep, and only the rest is
+// written, into `own` (in place of what it held, reusing its memory).
+// `pieces` then holds the whole text in order: views into `own` and into the
+// records' kept texts, valid while neither the document nor `own` changes.
+void writeDocumentFilePieces(const Json& beside, const DataDocument& doc, std::string& own,
+                             std::vector<std::string_view>& pieces);
 
 }  // namespace brightfold

@@ -36,14 +36,28 @@ constexpr bool needsCare(std::uint64_t word) {
 
 }  // namespace
 
-void JsonTextWriter::element() {
+void JsonTextWriter::element() { separate(takePlace()); }
+
+JsonTextWriter::Separator JsonTextWriter::takePlace() {
     if (afterKey_) {
         afterKey_ = false;
-        return;
+        return Separator::none;
     }
-    if (empty_.empty()) return;  // the outermost value
+    if (empty_.empty()) return Separator::none;  // the outermost value
     const bool first = empty_.back();
     empty_.back() = false;
+    return first ? Separator::lineBreak : Separator::comma;
+}
+
+std::size_t JsonTextWriter::sizeOf(Separator separator) const {
+    if (separator == Separator::none) return 0;
+    const std::size_t comma = separator == Separator::comma ? 1 : 0;
+    return indent_ < 0 ? comma : comma + 1 + static_cast<std::size_t>(depth_ * indent_);
+}
+
+void JsonTextWriter::separate(Separator separator) {
+    if (separator == Separator::none) return;
+    const bool first = separator == Separator::lineBreak;
     if (indent_ < 0) {
         if (!first) out_ += ',';
         return;
@@ -153,6 +167,31 @@ void JsonTextWriter::null() {
 void JsonTextWriter::raw(std::string_view text) {
     element();
     out_ += text;
+}
+
+void JsonTextWriter::keptValue(std::string_view separated, std::size_t separatorSize) {
+    const Separator due = takePlace();
+    std::string_view noted = separated;
+    // In one layout and at one depth, separators of one length are the same
+    // bytes: the kept one is not read (nor is the text: the file takes it
+    // from where it is).
+    if (!borrowed_ || sizeOf(due) != separatorSize) {
+        separate(due);
+        noted.remove_prefix(separatorSize);
+        if (!borrowed_) {
+            out_ += noted;
+            return;
+        }
+    }
+    // A text that goes on from where the one noted before ends joins it.
+    if (!borrowed_->empty()) {
+        Borrowed& last = borrowed_->back();
+        if (last.at == out_.size() && last.text.data() + last.text.size() == noted.data()) {
+            last.text = std::string_view(last.text.data(), last.text.size() + noted.size());
+            return;
+        }
+    }
+    borrowed_->push_back({out_.size(), noted});
 }
 
 void JsonTextWriter::value(const Json& value) {

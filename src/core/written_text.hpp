@@ -6,8 +6,11 @@
 // to remember to clear it: a record whose values changed in any way no longer
 // matches.
 //
-// The texts a save keeps share one buffer per save (records hold a part of
-// it), so keeping them costs no allocation per record.
+// The texts a save keeps share buffers per save (records hold a part of
+// one), so keeping them costs no allocation per record. The texts of records
+// written one after the other lie one after the other, each with the
+// separator written before it, so that a save can hand a run of unchanged
+// records to the file as one piece.
 //
 // It belongs to no record's value: copies carry it along (it still matches
 // them) and it is filled in by writers of a const document, hence mutable in
@@ -21,32 +24,44 @@
 
 namespace brightfold {
 
+// A part of a buffer kept by the records that refer to it.
+struct KeptBytes {
+    std::shared_ptr<const std::string> buffer;
+    std::size_t at = 0;
+    std::size_t size = 0;
+
+    std::string_view view() const {
+        return buffer ? std::string_view(*buffer).substr(at, size) : std::string_view();
+    }
+};
+
 class WrittenText {
 public:
     WrittenText() = default;
-    // `values` then `text`, at `at` in `buffer`.
-    WrittenText(std::shared_ptr<const std::string> buffer, std::size_t at, std::size_t valuesSize,
-                std::size_t textSize)
-        : buffer_(std::move(buffer)), at_(at), valuesSize_(valuesSize), textSize_(textSize) {}
-    // The same, in a buffer of their own.
+    // The flattened values, and the text with the `separatorSize` bytes of
+    // separator written before it.
+    WrittenText(KeptBytes values, KeptBytes separated, std::size_t separatorSize)
+        : values_(std::move(values)), separated_(std::move(separated)), separatorSize_(separatorSize) {}
+    // The same, in buffers of their own and without a separator.
     WrittenText(std::string_view values, std::string_view text)
-        : WrittenText(std::make_shared<const std::string>(std::string(values).append(text)), 0,
-                      values.size(), text.size()) {}
+        : WrittenText(own(values), own(text), 0) {}
 
     // The flattened values the text was made from.
-    std::string_view values() const { return part(at_, valuesSize_); }
+    std::string_view values() const { return values_.view(); }
     // The record's text, from its '{' to its '}'.
-    std::string_view text() const { return part(at_ + valuesSize_, textSize_); }
+    std::string_view text() const { return separated().substr(separatorSize_); }
+    // The same with the separator and line break written before it.
+    std::string_view separated() const { return separated_.view(); }
+    std::size_t separatorSize() const { return separatorSize_; }
 
 private:
-    std::string_view part(std::size_t at, std::size_t size) const {
-        return buffer_ ? std::string_view(*buffer_).substr(at, size) : std::string_view();
+    static KeptBytes own(std::string_view bytes) {
+        return {std::make_shared<const std::string>(bytes), 0, bytes.size()};
     }
 
-    std::shared_ptr<const std::string> buffer_;
-    std::size_t at_ = 0;
-    std::size_t valuesSize_ = 0;
-    std::size_t textSize_ = 0;
+    KeptBytes values_;
+    KeptBytes separated_;
+    std::size_t separatorSize_ = 0;
 };
 
 }  // namespace brightfold

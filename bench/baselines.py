@@ -21,7 +21,8 @@ engine: the timeline, the yearly totals, the sampled chart and the goal
 projection at 1,000, 10,000 and 100,000 incomes, each as a ratio to a
 std::sort of the start times of the same rate periods (measured in the same
 process), and after / before when an earlier bench_engine is given. Both the
-figures and the sort take their input in four orders in turn, so that neither
+figures and the sort take their input in sixteen orders in turn below 100,000
+incomes (one at 100,000, which is beyond the caches already), so that neither
 runs on input the processor's branch predictor has learnt (see
 bench/engine.bench.cpp). The processes alternate; each figure is the median
 of the rounds.

@@ -228,8 +228,7 @@ Status replaceFileDurably(FileSystem& fs, const std::string& path, std::span<con
     Status status;
     {
         FdGuard guard(fs, created.value());
-        status = pieces.size() == 1 ? fs.writeAll(created.value(), pieces.front())
-                                    : fs.writeAll(created.value(), pieces);
+        status = fs.writeAll(created.value(), pieces);
         if (status) status = fs.flush(created.value());
         Status closed = guard.closeNow();
         if (status && !closed) status = closed;

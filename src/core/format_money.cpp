@@ -358,7 +358,9 @@ std::string numberText(double value) {
     return out;
 }
 
-std::string trayTitle(const DataDocument& doc, TimeMs now) { return trayTitleAt(doc, totalMrr(doc.incomes, now)); }
+std::string trayTitle(const DataDocument& doc, TimeMs now) {
+    return trayTitleAt(doc, totalMrr(doc.incomes, now));
+}
 
 std::string trayTitleAt(const DataDocument& doc, double mrr) {
     const std::string& code = doc.settings.currency;

@@ -170,18 +170,15 @@ void JsonTextWriter::raw(std::string_view text) {
 }
 
 void JsonTextWriter::keptValue(std::string_view separated, std::size_t separatorSize) {
+    if (!borrowed_) return raw(separated.substr(separatorSize));
     const Separator due = takePlace();
     std::string_view noted = separated;
     // In one layout and at one depth, separators of one length are the same
     // bytes: the kept one is not read (nor is the text: the file takes it
     // from where it is).
-    if (!borrowed_ || sizeOf(due) != separatorSize) {
+    if (sizeOf(due) != separatorSize) {
         separate(due);
         noted.remove_prefix(separatorSize);
-        if (!borrowed_) {
-            out_ += noted;
-            return;
-        }
     }
     // A text that goes on from where the one noted before ends joins it.
     if (!borrowed_->empty()) {

@@ -4,7 +4,7 @@
 // dev transport next to the no-op clock_now.
 #include <benchmark/benchmark.h>
 
-#include "app/views/dashboard_view.hpp"
+#include "app/dashboard/dashboard_view.hpp"
 #include "bench_data.hpp"
 
 namespace brightfold::bench {

@@ -22,11 +22,10 @@
 #include <unistd.h>
 #include <vector>
 
-#include "app/files.hpp"
+#include "app/store/files.hpp"
 #include "bench_data.hpp"
 #include "core/bounded_json.hpp"
 #include "core/document_file.hpp"
-#include "host/huge_page_heap.hpp"
 
 namespace brightfold::bench {
 namespace {
@@ -232,10 +231,6 @@ int main(int argc, char** argv) {
         if (arg.starts_with("--runs=")) runs = std::max(1, std::stoi(arg.substr(7)));
         if (arg.starts_with("--dir=")) dir = arg.substr(6);
     }
-    // As the application starts with a data file this size (see
-    // host/huge_page_heap.hpp); the generated document is about 16 MB.
-    brightfold::host::startWithHugePageHeap(
-        argv, timePath.empty() ? brightfold::host::kHugePageFileBytes : brightfold::host::fileBytes(timePath));
     if (!timePath.empty()) return brightfold::bench::timeFile(timePath, runs, dir);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

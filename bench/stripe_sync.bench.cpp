@@ -6,12 +6,12 @@
 
 #include <set>
 
-#include "app/stripe/ports.hpp"
+#include "app/ports/stripe.hpp"
 #include "app/stripe/stripe_fetch.hpp"
 #include "core/document.hpp"
 #include "core/stripe_merge.hpp"
 #include "fake_stripe.hpp"
-#include "stripe/curl_relay.hpp"
+#include "adapters/stripe/curl_relay.hpp"
 
 namespace {
 

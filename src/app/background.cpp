@@ -3,7 +3,7 @@
 #include <exception>
 #include <vector>
 
-#include "app/platform.hpp"
+#include "app/ports/platform.hpp"
 
 namespace brightfold {
 

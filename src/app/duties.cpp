@@ -6,9 +6,9 @@
 #include "app/commands.hpp"
 #include "app/context.hpp"
 #include "app/notifier.hpp"
-#include "app/platform.hpp"
-#include "app/store.hpp"
-#include "app/stripe_sync.hpp"
+#include "app/ports/platform.hpp"
+#include "app/store/store.hpp"
+#include "app/ports/stripe_sync.hpp"
 #include "core/dates.hpp"
 #include "core/format.hpp"
 

@@ -1,6 +1,6 @@
 #include "app/notifier.hpp"
 
-#include "app/platform.hpp"
+#include "app/ports/platform.hpp"
 
 namespace brightfold {
 

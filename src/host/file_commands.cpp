@@ -7,7 +7,7 @@
 #include <cstring>
 #include <utility>
 
-#include "app/files.hpp"
+#include "app/store/files.hpp"
 #include "core/format_utf8.hpp"
 
 namespace brightfold {

@@ -3,8 +3,8 @@
 #include "app/app_info.hpp"
 #include "app/duties.hpp"
 #include "app/modules.hpp"
-#include "app/stripe_sync.hpp"
-#include "app/views/store_banner.hpp"
+#include "app/ports/stripe_sync.hpp"
+#include "app/store/store_banner.hpp"
 #include "host/file_commands.hpp"
 
 namespace brightfold {
@@ -44,7 +44,10 @@ Status Host::start() {
     registerHostCommands();
     registerAppCommands();
     registerPopoverCommands(commands_, *context_);
-    registerMainWindowCommands(commands_, *context_);
+    registerDashboardCommands(commands_, *context_);
+    registerIncomeCommands(commands_, *context_);
+    registerPaymentCommands(commands_, *context_);
+    registerGoalCommands(commands_, *context_);
     registerMovementsCommands(commands_, *context_);
     registerStripeCommands(commands_, *context_);
     registerSettingsCommands(commands_, *context_);

@@ -11,10 +11,10 @@
 
 #include "app/commands.hpp"
 #include "app/context.hpp"
-#include "app/files.hpp"
+#include "app/store/files.hpp"
 #include "app/notifier.hpp"
-#include "app/platform.hpp"
-#include "app/store.hpp"
+#include "app/ports/platform.hpp"
+#include "app/store/store.hpp"
 #include "host/popover.hpp"
 
 namespace brightfold {

@@ -6,7 +6,7 @@
 #include <mutex>
 #include <optional>
 
-#include "app/platform.hpp"
+#include "app/ports/platform.hpp"
 
 namespace brightfold {
 

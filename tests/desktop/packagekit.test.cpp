@@ -21,7 +21,7 @@
 #include "desktop_peers.hpp"
 #include "host/fake_platform.hpp"
 #include "local_update_server.hpp"
-#include "update/updater.hpp"
+#include "adapters/update/updater.hpp"
 
 namespace {
 

@@ -12,8 +12,8 @@
 
 #include "core/json.hpp"
 #include "local_update_server.hpp"
-#include "update/install.hpp"
-#include "update/updater.hpp"
+#include "adapters/update/install.hpp"
+#include "adapters/update/updater.hpp"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <fstream>
 
 #include "app/modules.hpp"
-#include "stripe/adapters.hpp"
+#include "adapters/stripe/stripe_adapters.hpp"
 #include "stripe_test_support.hpp"
 
 namespace brightfold {

@@ -15,9 +15,9 @@
 #include "app/import/import_actions.hpp"
 #include "app/import/import_dialog.hpp"
 #include "app/modules.hpp"
-#include "app/platform.hpp"
-#include "app/store.hpp"
-#include "app/views/main_common.hpp"
+#include "app/ports/platform.hpp"
+#include "app/store/store.hpp"
+#include "app/kit/view_common.hpp"
 
 namespace brightfold {
 

@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "app/files.hpp"
+#include "app/store/files.hpp"
 #include "core/csv_dialect.hpp"
 #include "core/csv_import.hpp"
 

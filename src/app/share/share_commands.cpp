@@ -8,12 +8,12 @@
 
 #include "app/commands.hpp"
 #include "app/context.hpp"
-#include "app/files.hpp"
+#include "app/store/files.hpp"
 #include "app/modules.hpp"
-#include "app/platform.hpp"
+#include "app/ports/platform.hpp"
 #include "app/share/share_dialog.hpp"
 #include "app/share/share_worker.hpp"
-#include "app/store.hpp"
+#include "app/store/store.hpp"
 
 namespace brightfold {
 

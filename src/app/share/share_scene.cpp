@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "app/commands.hpp"
-#include "app/views/main_common.hpp"
+#include "app/kit/view_common.hpp"
 #include "core/dates.hpp"
 #include "core/forecast.hpp"
 #include "core/format.hpp"

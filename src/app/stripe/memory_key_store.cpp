@@ -2,7 +2,7 @@
 // the dev transport when it runs without a keyring.
 #include <mutex>
 
-#include "app/stripe/ports.hpp"
+#include "app/ports/stripe.hpp"
 
 namespace brightfold {
 namespace {

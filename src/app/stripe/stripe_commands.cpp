@@ -7,13 +7,13 @@
 #include "app/commands.hpp"
 #include "app/context.hpp"
 #include "app/modules.hpp"
-#include "app/platform.hpp"
-#include "app/store.hpp"
+#include "app/ports/platform.hpp"
+#include "app/store/store.hpp"
 #include "app/stripe/connection.hpp"
-#include "app/stripe/ports.hpp"
+#include "app/ports/stripe.hpp"
 #include "app/stripe/stripe_error.hpp"
 #include "app/stripe/stripe_fetch.hpp"
-#include "app/stripe_sync.hpp"
+#include "app/ports/stripe_sync.hpp"
 
 namespace brightfold {
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/stripe/ports.hpp"
+#include "app/ports/stripe.hpp"
 #include "core/json.hpp"
 #include "core/stripe_map.hpp"
 

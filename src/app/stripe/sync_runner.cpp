@@ -2,9 +2,9 @@
 
 #include <memory>
 
-#include "app/platform.hpp"
-#include "app/store.hpp"
-#include "app/stripe/ports.hpp"
+#include "app/ports/platform.hpp"
+#include "app/store/store.hpp"
+#include "app/ports/stripe.hpp"
 #include "app/stripe/stripe_error.hpp"
 #include "app/stripe/stripe_fetch.hpp"
 #include "core/dates.hpp"
@@ -80,6 +80,10 @@ void StripeSyncRunnerImpl::syncStripe(bool force, std::function<void(Status)> do
             running_ = false;
             if (done) done(std::move(outcome));
         });
+}
+
+std::unique_ptr<StripeSyncRunner> makeStripeSyncRunner(AppContext& ctx) {
+    return std::make_unique<StripeSyncRunnerImpl>(ctx);
 }
 
 }  // namespace brightfold

@@ -3,8 +3,10 @@
 // records the outcome in the settings and saves.
 #pragma once
 
+#include <memory>
+
 #include "app/context.hpp"
-#include "app/stripe_sync.hpp"
+#include "app/ports/stripe_sync.hpp"
 
 namespace brightfold {
 
@@ -24,5 +26,8 @@ private:
     AppContext& ctx_;
     bool running_ = false;
 };
+
+// The sync runner over ctx.keyStore / ctx.stripeRelay / ctx.store.
+std::unique_ptr<StripeSyncRunner> makeStripeSyncRunner(AppContext& ctx);
 
 }  // namespace brightfold

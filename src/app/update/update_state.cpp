@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <thread>
 
-#include "app/platform.hpp"
+#include "app/ports/platform.hpp"
 
 namespace brightfold {
 

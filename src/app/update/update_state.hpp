@@ -15,7 +15,7 @@
 #include <optional>
 #include <string>
 
-#include "app/update/update_port.hpp"
+#include "app/ports/update.hpp"
 
 namespace brightfold {
 

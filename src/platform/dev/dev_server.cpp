@@ -5,7 +5,7 @@
 
 #include <future>
 
-#include "app/store.hpp"
+#include "app/store/store.hpp"
 #include "core/bounded_json.hpp"
 #include "core/bridge_request.hpp"
 #include "core/document.hpp"

@@ -18,12 +18,12 @@
 #include "event_hub.hpp"
 #include "app/app_info.hpp"
 #include "host/host.hpp"
-#include "host/huge_page_heap.hpp"
 #include "recording_platform.hpp"
-#include "update/updater.hpp"
+#include "adapters/update/updater.hpp"
 #ifdef BRIGHTFOLD_HAVE_STRIPE
-#include "app/stripe_sync.hpp"
-#include "stripe/adapters.hpp"
+#include "app/ports/stripe_sync.hpp"
+#include "adapters/stripe/stripe_adapters.hpp"
+#include "app/stripe/sync_runner.hpp"
 #endif
 
 namespace {
@@ -88,7 +88,6 @@ int main(int argc, char** argv) {
         std::fputs(kUsage, stderr);
         return 2;
     }
-    host::startWithHugePageHeap(argv, host::fileBytes(options->dataDir + "/" + kDataFileName));
     std::error_code ec;
     std::filesystem::create_directories(options->dataDir, ec);
     const std::string dataDir = std::filesystem::absolute(options->dataDir).lexically_normal().string();

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "app/platform.hpp"
+#include "app/ports/platform.hpp"
 #include "core/json.hpp"
 #include "dispatch_loop.hpp"
 #include "event_hub.hpp"

@@ -13,18 +13,19 @@
 #include <vector>
 
 #include "app/app_info.hpp"
-#include "app/stripe_sync.hpp"
+#include "app/ports/stripe_sync.hpp"
 #include "host/host.hpp"
 #include "platform/gtk/gtk_platform.hpp"
 #include "platform/gtk/packagekit.hpp"
 #include "platform/gtk/page_view.hpp"
 #include "platform/gtk/test_control.hpp"
-#include "update/install.hpp"
-#include "update/relaunch.hpp"
-#include "update/updater.hpp"
+#include "adapters/update/install.hpp"
+#include "adapters/update/relaunch.hpp"
+#include "adapters/update/updater.hpp"
 
 #ifdef BRIGHTFOLD_HAVE_STRIPE
-#include "stripe/adapters.hpp"
+#include "adapters/stripe/stripe_adapters.hpp"
+#include "app/stripe/sync_runner.hpp"
 #endif
 
 namespace brightfold::gtk {

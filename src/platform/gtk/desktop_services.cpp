@@ -15,8 +15,8 @@
 #include "platform/gtk/gobject_ptr.hpp"
 #include "platform/gtk/gtk_platform.hpp"
 #include "platform/gtk/page_view.hpp"
-#include "update/install.hpp"
-#include "update/updater.hpp"
+#include "adapters/update/install.hpp"
+#include "adapters/update/updater.hpp"
 
 namespace brightfold::gtk {
 

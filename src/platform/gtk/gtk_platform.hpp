@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "app/platform.hpp"
+#include "app/ports/platform.hpp"
 #include "core/json.hpp"
 #include "platform/gtk/portal_shortcut.hpp"
 #include "platform/gtk/sni_tray.hpp"

@@ -11,7 +11,7 @@
 #include <optional>
 #include <string>
 
-#include "app/platform.hpp"
+#include "app/ports/platform.hpp"
 #include "core/result.hpp"
 
 namespace brightfold::gtk {

@@ -1,5 +1,5 @@
 # The fake Stripe server as a library for in-process tests and benchmarks.
-# Included from src/stripe so that the unit-test executables (configured
+# Included from the top-level CMakeLists.txt so that the unit-test executables (configured
 # before tests/stripe) can link it.
 find_package(Threads REQUIRED)
 find_package(PkgConfig REQUIRED)

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/platform.hpp"
+#include "app/ports/platform.hpp"
 
 namespace brightfold::testing {
 

@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/store.hpp"
+#include "app/store/store.hpp"
 #include "host/fake_platform.hpp"
 #include "host/host.hpp"
 #include "host/temp_dir.hpp"

@@ -5,7 +5,7 @@
 
 #include "app/stripe/stripe_error.hpp"
 #include "app/stripe/stripe_fetch.hpp"
-#include "stripe/curl_relay.hpp"
+#include "adapters/stripe/curl_relay.hpp"
 #include "stripe_test_support.hpp"
 
 namespace brightfold {

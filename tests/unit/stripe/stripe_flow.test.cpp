@@ -3,11 +3,11 @@
 // both ways, and the sync runner's rules and outcomes.
 #include <gtest/gtest.h>
 
-#include "app/files.hpp"
+#include "app/store/files.hpp"
 #include "app/modules.hpp"
 #include "app/stripe/sync_runner.hpp"
-#include "stripe/adapters.hpp"
-#include "stripe/curl_relay.hpp"
+#include "adapters/stripe/stripe_adapters.hpp"
+#include "adapters/stripe/curl_relay.hpp"
 #include "stripe_test_support.hpp"
 
 namespace brightfold {

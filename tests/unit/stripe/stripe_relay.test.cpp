@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "app/stripe/stripe_error.hpp"
-#include "stripe/curl_relay.hpp"
+#include "adapters/stripe/curl_relay.hpp"
 #include "stripe_test_support.hpp"
 
 namespace brightfold {

@@ -16,9 +16,9 @@
 #include "app/commands.hpp"
 #include "app/context.hpp"
 #include "app/notifier.hpp"
-#include "app/platform.hpp"
-#include "app/store.hpp"
-#include "app/stripe/ports.hpp"
+#include "app/ports/platform.hpp"
+#include "app/store/store.hpp"
+#include "app/ports/stripe.hpp"
 #include "fake_stripe.hpp"
 
 namespace brightfold::testing {

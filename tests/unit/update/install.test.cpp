@@ -1,4 +1,4 @@
-#include "update/install.hpp"
+#include "adapters/update/install.hpp"
 
 #include <sys/stat.h>
 

@@ -1,8 +1,8 @@
-#include "update/manifest.hpp"
+#include "core/update/manifest.hpp"
 
 #include <gtest/gtest.h>
 
-#include "update/semver.hpp"
+#include "core/update/semver.hpp"
 
 namespace brightfold::update {
 namespace {

@@ -1,4 +1,4 @@
-#include "update/minisign.hpp"
+#include "adapters/update/minisign.hpp"
 
 #include "update_fixture.hpp"
 

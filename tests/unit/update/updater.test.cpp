@@ -1,14 +1,14 @@
 // The updater against a local HTTP server on 127.0.0.1 serving a signed
 // manifest and packages: the whole check, download, verify and install path.
-#include "update/updater.hpp"
+#include "adapters/update/updater.hpp"
 
 #include <atomic>
 #include <functional>
 
 #include "core/json.hpp"
-#include "update/install.hpp"
-#include "update/manifest.hpp"
-#include "update/release_comment.hpp"
+#include "adapters/update/install.hpp"
+#include "core/update/manifest.hpp"
+#include "adapters/update/release_comment.hpp"
 #include "update_fixture.hpp"
 #include "update_server.hpp"
 

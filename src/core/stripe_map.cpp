@@ -101,6 +101,18 @@ std::optional<FixedItem> fixedItem(const Json& item) {
 
 double roundCents(double amount) { return std::floor(amount * 100 + 0.5) / 100; }
 
+double stripeUnitsPer(std::string_view currency) {
+    static constexpr std::string_view kZeroDecimal[] = {"BIF", "CLP", "DJF", "GNF", "JPY", "KMF", "KRW", "MGA",
+                                                        "PYG", "RWF", "UGX", "VND", "VUV", "XAF", "XOF", "XPF"};
+    static constexpr std::string_view kThreeDecimal[] = {"BHD", "JOD", "KWD", "OMR", "TND"};
+    const std::string code = upper(std::string(currency));
+    for (std::string_view c : kZeroDecimal)
+        if (code == c) return 1;
+    for (std::string_view c : kThreeDecimal)
+        if (code == c) return 1000;
+    return 100;
+}
+
 std::string stripeLocalDate(double unixSeconds) { return localDateString(unixSeconds * 1000.0); }
 
 std::optional<SubscriptionCandidate> mapSubscription(const Json& sub, const std::string& appCurrency,
@@ -124,7 +136,8 @@ std::optional<SubscriptionCandidate> mapSubscription(const Json& sub, const std:
         return std::nullopt;
     }
 
-    // Amount and cadence.
+    // Amount and cadence, in the subscription's currency.
+    const double unitsPer = stripeUnitsPer(text(sub, "currency").value_or(appCurrency));
     std::vector<Json> items;
     if (const Json* its = field(sub, "items")) {
         if (const Json* data = field(*its, "data"); data && data->is_array()) items.assign(data->begin(), data->end());
@@ -134,7 +147,7 @@ std::optional<SubscriptionCandidate> mapSubscription(const Json& sub, const std:
     std::optional<FixedItem> single = items.size() == 1 ? fixedItem(items[0]) : std::nullopt;
     std::optional<std::string> singleCadence = single ? cadenceOf(single->interval, single->count) : std::nullopt;
     if (single && singleCadence) {
-        amount = single->unitAmount * single->quantity / 100.0;
+        amount = single->unitAmount * single->quantity / unitsPer;
         cadence = *singleCadence;
     } else {
         double sum = 0;
@@ -144,7 +157,7 @@ std::optional<SubscriptionCandidate> mapSubscription(const Json& sub, const std:
             if (!fixed) continue;
             auto factor = monthlyFactor(fixed->interval, fixed->count);
             if (!factor) continue;
-            sum += fixed->unitAmount * fixed->quantity / 100.0 * *factor;
+            sum += fixed->unitAmount * fixed->quantity / unitsPer * *factor;
             ++counted;
         }
         if (counted == 0) {
@@ -214,7 +227,8 @@ std::optional<ChargeCandidate> mapCharge(const Json& charge, const std::string& 
         notes.push_back("Charge " + id + ": " + upper(currency) + " (app currency is " + appCurrency + ")");
         return std::nullopt;
     }
-    const double net = (number(charge, "amount").value_or(0) - number(charge, "amount_refunded").value_or(0)) / 100.0;
+    const double net = (number(charge, "amount").value_or(0) - number(charge, "amount_refunded").value_or(0)) /
+                       stripeUnitsPer(currency);
     const bool isDisputed = disputed ? disputed->count(id) > 0 : flag(charge, "disputed");
     const std::string date = stripeLocalDate(number(charge, "created").value_or(0));
 

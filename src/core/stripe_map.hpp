@@ -6,6 +6,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/json.hpp"
@@ -48,6 +49,12 @@ struct StripeSnapshot {
 
 // Round half up to cents.
 double roundCents(double amount);
+
+// How many of Stripe's API units make one unit of `currency` (any case):
+// 1 for the zero-decimal currencies (JPY, KRW, ...), 1000 for the
+// three-decimal ones (BHD, JOD, KWD, OMR, TND), 100 for every other, ISK,
+// HUF and TWD included, which the API keeps in two decimals.
+double stripeUnitsPer(std::string_view currency);
 
 // The subscription as a candidate, or nullopt when it cannot be imported
 // (a reason, where there is one worth telling, is appended to `notes`).

@@ -1,24 +1,17 @@
 #include "app/stripe/connection.hpp"
 
-#include <algorithm>
-#include <cctype>
 #include <unordered_set>
 
 #include "core/dates.hpp"
 #include "core/format.hpp"
 #include "core/stripe_merge.hpp"
 #include "core/stripe_text.hpp"
+#include "core/text_fold.hpp"
 
 namespace brightfold {
 namespace {
 
 constexpr const char* kEllipsis = "\xE2\x80\xA6";  // …
-
-std::string lowerTrimmed(const std::string& s) {
-    std::string out(trimText(s));
-    std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return out;
-}
 
 bool startsWith(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
 
@@ -96,9 +89,9 @@ void disconnectStripe(DataDocument& doc, bool removeImported) {
 }
 
 std::string preselectLink(const DataDocument& doc, const std::string& subscriptionName) {
-    const std::string wanted = lowerTrimmed(subscriptionName);
+    const std::string wanted = foldedForMatch(subscriptionName);
     for (const Income& i : doc.incomes)
-        if (isManual(i) && lowerTrimmed(i.name) == wanted) return i.id;
+        if (isManual(i) && foldedForMatch(i.name) == wanted) return i.id;
     return {};
 }
 

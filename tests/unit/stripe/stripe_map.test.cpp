@@ -176,6 +176,28 @@ Json charge(Json extra = Json::object()) {
     return c;
 }
 
+// Amounts come in the currency's smallest unit: a JPY price of 1,500 is
+// ¥1,500, a KWD price of 12,500 is 12.500 KWD.
+TEST(StripeMapSubscription, AmountsInEachCurrencysUnits) {
+    const struct {
+        const char* currency;
+        double unitAmount;
+        double amount;
+    } cases[] = {{"jpy", 1500, 1500}, {"KRW", 9900, 9900}, {"xof", 5000, 5000}, {"usd", 1500, 15},
+                 {"isk", 150000, 1500}, {"huf", 299000, 2990}, {"kwd", 12500, 12.5}};
+    for (const auto& c : cases) {
+        std::vector<std::string> notes;
+        const std::string app = c.currency;
+        auto mapped = mapSubscription(subscription(Json::array({item(c.unitAmount, "month")}), {{"currency", c.currency}}),
+                                      app, notes);
+        ASSERT_TRUE(mapped) << c.currency;
+        EXPECT_DOUBLE_EQ(mapped->amount, c.amount) << c.currency;
+        auto paid = mapCharge(charge({{"currency", c.currency}, {"amount", c.unitAmount}}), app, notes, nullptr);
+        ASSERT_TRUE(paid) << c.currency;
+        EXPECT_DOUBLE_EQ(paid->amount, c.amount) << c.currency;
+    }
+}
+
 TEST(StripeMapCharge, ImportsAndDrops) {
     std::vector<std::string> notes;
     auto plain = mapCharge(charge(), "USD", notes, nullptr);

@@ -49,14 +49,14 @@ int freePort() {
 class WebDriver : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        session_ = new DesktopSession("webdriver");
-        bus_ = session_->bus();
+        desktop_ = new DesktopSession("webdriver");
+        bus_ = desktop_->bus();
         ASSERT_NE(bus_, nullptr) << "no session bus: run under dbus-run-session";
         // The watcher answers from this thread's main loop, which the waits pump.
         watcher_ = new Watcher(bus_);
         pumpFor(100);
 
-        session_->seed(R"({"data": {
+        desktop_->seed(R"({"data": {
           "incomes": [{"id": "a1b2c3d4", "name": "Acme retainer", "emoji": "🚀", "amount": 1200,
                        "cadence": "monthly", "active": true, "since": "2024-01-01",
                        "createdAt": "2024-01-01T00:00:00.000Z"}],
@@ -65,7 +65,7 @@ protected:
         // The driver starts the application with its own environment.
         const int port = freePort();
         GSubprocessLauncher* launcher =
-            session_->launcher(G_SUBPROCESS_FLAGS_NONE, "io.brightfold.TestControl.WebDriver");
+            desktop_->launcher(G_SUBPROCESS_FLAGS_NONE, "io.brightfold.TestControl.WebDriver");
         const std::string portArg = "--port=" + std::to_string(port);
         GError* error = nullptr;
         driver_ = g_subprocess_launcher_spawn(launcher, &error, gDriverPath.c_str(), portArg.c_str(), nullptr);
@@ -103,10 +103,10 @@ protected:
             g_object_unref(driver_);
         }
         delete watcher_;
-        delete session_;
+        delete desktop_;
     }
 
-    static fs::path dataFile() { return session_->dataFile(); }
+    static fs::path dataFile() { return desktop_->dataFile(); }
 
     // One WebDriver command; its "value", or nullopt with the failure recorded.
     static std::optional<Json> command(const std::string& method, const std::string& path,
@@ -169,7 +169,7 @@ protected:
         return label;
     }
 
-    static inline DesktopSession* session_ = nullptr;
+    static inline DesktopSession* desktop_ = nullptr;
     static inline GDBusConnection* bus_ = nullptr;
     static inline Watcher* watcher_ = nullptr;
     static inline GSubprocess* driver_ = nullptr;

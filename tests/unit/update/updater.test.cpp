@@ -209,9 +209,10 @@ TEST_F(UpdaterTest, CheckFailuresAreErrors) {
         EXPECT_EQ(failed.failure().kind, c.kind) << failed.error();
         EXPECT_EQ(failed.failure().code, c.code) << failed.error();
         // Named as the check it is, not as a download.
-        if (c.kind == ErrorKind::status || c.kind == ErrorKind::network)
+        if (c.kind == ErrorKind::status || c.kind == ErrorKind::network) {
             EXPECT_TRUE(failed.error().starts_with("The update information could not be fetched: "))
                 << failed.error();
+        }
     }
 }
 

@@ -19,7 +19,7 @@
 #include <thread>
 #include <vector>
 
-#include "../tests/unit/host/fake_platform.hpp"
+#include "../tests/unit/support/fake_platform.hpp"
 #include "app/background.hpp"
 #include "app/import/import_dialog.hpp"
 #include "app/import/import_file.hpp"

@@ -15,13 +15,13 @@
 #include <string>
 #include <vector>
 
+#include "adapters/update/updater.hpp"
 #include "app/update/update_state.hpp"
 #include "app/update/update_view.hpp"
 #include "core/json.hpp"
 #include "desktop_peers.hpp"
-#include "host/fake_platform.hpp"
 #include "local_update_server.hpp"
-#include "adapters/update/updater.hpp"
+#include "support/fake_platform.hpp"
 
 namespace {
 

@@ -19,6 +19,7 @@
 
 #include "core/json.hpp"
 #include "desktop_peers.hpp"
+#include "desktop_session.hpp"
 #include "local_update_server.hpp"
 
 namespace {
@@ -48,19 +49,16 @@ bool gone(pid_t pid) {
 class SelfUpdate : public ::testing::Test {
 protected:
     void SetUp() override {
-        bus_ = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+        session_ = std::make_unique<DesktopSession>("self-update");
+        bus_ = session_->bus();
         ASSERT_NE(bus_, nullptr) << "no session bus: run under dbus-run-session";
         watcher_ = std::make_unique<Watcher>(bus_);
         pumpFor(100);
 
-        home_ = fs::temp_directory_path() / ("brightfold-self-update-" + std::to_string(getpid()));
-        fs::remove_all(home_);
-        fs::create_directories(home_ / "data/io.brightfold.Brightfold");
-        fs::create_directories(home_ / "config");
+        home_ = session_->home();
         fs::create_directories(home_ / "tmp");
         fs::create_directories(home_ / "release/stage/bin");
-        std::ofstream(home_ / "data/io.brightfold.Brightfold/brightfold.json")
-            << R"({"data": {"settings": {"firstLaunchDone": true}}})";
+        session_->seed(R"({"data": {"settings": {"firstLaunchDone": true}}})");
         publishNextVersion();
 
         // The running version, installed per user as an update would have.
@@ -87,9 +85,7 @@ protected:
             waitUntil([this] { return gone(replacement_); }, 20000);
         }
         watcher_.reset();
-        g_object_unref(bus_);
-        std::error_code ec;
-        fs::remove_all(home_, ec);
+        session_.reset();
     }
 
     // The release of the next version: the program at bin/brightfold in a
@@ -124,12 +120,9 @@ protected:
     }
 
     void start() {
-        GSubprocessLauncher* launcher = g_subprocess_launcher_new(G_SUBPROCESS_FLAGS_STDERR_PIPE);
-        g_subprocess_launcher_setenv(launcher, "HOME", home_.c_str(), TRUE);
-        g_subprocess_launcher_setenv(launcher, "XDG_DATA_HOME", (home_ / "data").c_str(), TRUE);
-        g_subprocess_launcher_setenv(launcher, "XDG_CONFIG_HOME", (home_ / "config").c_str(), TRUE);
+        GSubprocessLauncher* launcher =
+            session_->launcher(G_SUBPROCESS_FLAGS_STDERR_PIPE, kControlName);
         g_subprocess_launcher_setenv(launcher, "TMPDIR", (home_ / "tmp").c_str(), TRUE);
-        g_subprocess_launcher_setenv(launcher, "BRIGHTFOLD_TEST_CONTROL", kControlName, TRUE);
         g_subprocess_launcher_setenv(launcher, "BRIGHTFOLD_TEST_UPDATE_ENDPOINT",
                                      server_.url("latest.json").c_str(), TRUE);
         g_subprocess_launcher_setenv(launcher, "BRIGHTFOLD_TEST_UPDATE_KEY", publicKey_.c_str(),
@@ -172,10 +165,8 @@ protected:
         const std::string body =
             "return await window.webkit.messageHandlers.brightfold.postMessage({cmd: '" + name +
             "', args: {}});";
-        GVariant* reply = g_dbus_connection_call_sync(
-            bus_, kControlName, "/io/brightfold/TestControl", "io.brightfold.TestControl", "Eval",
-            g_variant_new("(ss)", "popover", body.c_str()), G_VARIANT_TYPE("(s)"),
-            G_DBUS_CALL_FLAGS_NONE, 10000, nullptr, nullptr);
+        GVariant* reply = session_->control(kControlName, "Eval",
+                                            g_variant_new("(ss)", "popover", body.c_str()), "(s)");
         Json value = evalResult(reply);
         if (!value.is_object() || value["ok"] != true) return nullptr;
         return value["value"];
@@ -209,6 +200,7 @@ protected:
     }
 
     LocalUpdateServer server_;
+    std::unique_ptr<DesktopSession> session_;
     GDBusConnection* bus_ = nullptr;
     std::unique_ptr<Watcher> watcher_;
     GSubprocess* app_ = nullptr;

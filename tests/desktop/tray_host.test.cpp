@@ -23,6 +23,7 @@
 #include "core/format.hpp"
 #include "core/json.hpp"
 #include "desktop_peers.hpp"
+#include "desktop_session.hpp"
 
 namespace {
 
@@ -37,16 +38,15 @@ const char* const kNoProperties[] = {nullptr};
 class DesktopApp : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        bus_ = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+        session_ = new DesktopSession("desktop");
+        bus_ = session_->bus();
         ASSERT_NE(bus_, nullptr) << "no session bus: run under dbus-run-session";
         watcher_ = new Watcher(bus_);
         pumpFor(100);
 
         // A private home with a seeded data file: one monthly income, the
         // first launch already done (so no window opens by itself).
-        home_ = fs::temp_directory_path() / ("brightfold-desktop-" + std::to_string(getpid()));
-        fs::create_directories(home_ / "data/io.brightfold.Brightfold");
-        fs::create_directories(home_ / "config");
+        home_ = session_->home();
         seeded_ = Json::parse(R"({
           "incomes": [{"id": "a1b2c3d4", "name": "Acme retainer", "emoji": "🚀", "amount": 1200,
                        "cadence": "monthly", "active": true, "since": "2024-01-01",
@@ -54,13 +54,9 @@ protected:
           "payments": [], "goals": [], "primaryGoalId": null, "history": [],
           "settings": {"firstLaunchDone": true, "hotkeyEnabled": true}
         })");
-        std::ofstream(home_ / "data/io.brightfold.Brightfold/brightfold.json") << Json{{"data", seeded_}}.dump();
+        session_->seed(Json{{"data", seeded_}}.dump());
 
-        GSubprocessLauncher* launcher = g_subprocess_launcher_new(G_SUBPROCESS_FLAGS_NONE);
-        g_subprocess_launcher_setenv(launcher, "HOME", home_.c_str(), TRUE);
-        g_subprocess_launcher_setenv(launcher, "XDG_DATA_HOME", (home_ / "data").c_str(), TRUE);
-        g_subprocess_launcher_setenv(launcher, "XDG_CONFIG_HOME", (home_ / "config").c_str(), TRUE);
-        g_subprocess_launcher_setenv(launcher, "BRIGHTFOLD_TEST_CONTROL", kControlName, TRUE);
+        GSubprocessLauncher* launcher = session_->launcher(G_SUBPROCESS_FLAGS_NONE, kControlName);
         GError* error = nullptr;
         app_ = g_subprocess_launcher_spawn(launcher, &error, gAppPath.c_str(), nullptr);
         g_object_unref(launcher);
@@ -81,9 +77,7 @@ protected:
             g_object_unref(app_);
         }
         delete watcher_;
-        g_object_unref(bus_);
-        std::error_code ec;
-        fs::remove_all(home_, ec);
+        delete session_;
     }
 
     static GVariant* call(const std::string& dest, const char* path, const char* iface, const char* method,
@@ -267,6 +261,7 @@ protected:
         if (reply) g_variant_unref(reply);
     }
 
+    static inline DesktopSession* session_ = nullptr;
     static inline GDBusConnection* bus_ = nullptr;
     static inline Watcher* watcher_ = nullptr;
     static inline GSubprocess* app_ = nullptr;
@@ -613,10 +608,7 @@ TEST_F(DesktopApp, ShowInFilesRevealsTheDataFileThroughTheFileManager) {
 
 TEST_F(DesktopApp, SecondStartBringsTheMainWindowForwardAndExits) {
     ASSERT_FALSE(window("main").visible);
-    GSubprocessLauncher* launcher = g_subprocess_launcher_new(G_SUBPROCESS_FLAGS_NONE);
-    g_subprocess_launcher_setenv(launcher, "HOME", home_.c_str(), TRUE);
-    g_subprocess_launcher_setenv(launcher, "XDG_DATA_HOME", (home_ / "data").c_str(), TRUE);
-    g_subprocess_launcher_setenv(launcher, "XDG_CONFIG_HOME", (home_ / "config").c_str(), TRUE);
+    GSubprocessLauncher* launcher = session_->launcher(G_SUBPROCESS_FLAGS_NONE);
     GSubprocess* second = g_subprocess_launcher_spawn(launcher, nullptr, gAppPath.c_str(), nullptr);
     g_object_unref(launcher);
     ASSERT_NE(second, nullptr);

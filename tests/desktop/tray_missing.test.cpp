@@ -15,6 +15,7 @@
 
 #include "core/json.hpp"
 #include "desktop_peers.hpp"
+#include "desktop_session.hpp"
 
 namespace {
 
@@ -28,23 +29,18 @@ constexpr const char* kControlName = "io.brightfold.TestControl.TrayMissing";
 class TrayMissing : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        bus_ = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+        session_ = new DesktopSession("tray-missing");
+        bus_ = session_->bus();
         ASSERT_NE(bus_, nullptr) << "no session bus: run under dbus-run-session";
         notifications_ = new NotificationDaemon(bus_);
         portal_ = new ShortcutPortal(bus_);
         pumpFor(100);
 
-        home_ = fs::temp_directory_path() / ("brightfold-tray-missing-" + std::to_string(getpid()));
-        fs::create_directories(home_ / "data/io.brightfold.Brightfold");
-        fs::create_directories(home_ / "config");
-        std::ofstream(home_ / "data/io.brightfold.Brightfold/brightfold.json")
-            << R"({"data": {"settings": {"firstLaunchDone": true, "hotkeyEnabled": true}}})";
+        session_->seed(
+            R"({"data": {"settings": {"firstLaunchDone": true, "hotkeyEnabled": true}}})");
 
-        GSubprocessLauncher* launcher = g_subprocess_launcher_new(G_SUBPROCESS_FLAGS_STDERR_PIPE);
-        g_subprocess_launcher_setenv(launcher, "HOME", home_.c_str(), TRUE);
-        g_subprocess_launcher_setenv(launcher, "XDG_DATA_HOME", (home_ / "data").c_str(), TRUE);
-        g_subprocess_launcher_setenv(launcher, "XDG_CONFIG_HOME", (home_ / "config").c_str(), TRUE);
-        g_subprocess_launcher_setenv(launcher, "BRIGHTFOLD_TEST_CONTROL", kControlName, TRUE);
+        GSubprocessLauncher* launcher =
+            session_->launcher(G_SUBPROCESS_FLAGS_STDERR_PIPE, kControlName);
         g_subprocess_launcher_setenv(launcher, "BRIGHTFOLD_TEST_SHORTCUT", "portal", TRUE);
         GError* error = nullptr;
         app_ = g_subprocess_launcher_spawn(launcher, &error, gAppPath.c_str(), nullptr);
@@ -64,9 +60,7 @@ protected:
         delete watcher_;
         delete portal_;
         delete notifications_;
-        g_object_unref(bus_);
-        std::error_code ec;
-        fs::remove_all(home_, ec);
+        delete session_;
     }
 
     // Collects the application's standard error as it comes.
@@ -86,10 +80,7 @@ protected:
 
     static GVariant* control(const char* method, GVariant* params, const char* replyType) {
         GError* error = nullptr;
-        GVariant* reply = g_dbus_connection_call_sync(bus_, kControlName, "/io/brightfold/TestControl",
-                                                      "io.brightfold.TestControl", method, params,
-                                                      replyType ? G_VARIANT_TYPE(replyType) : nullptr,
-                                                      G_DBUS_CALL_FLAGS_NONE, 10000, nullptr, &error);
+        GVariant* reply = session_->control(kControlName, method, params, replyType, &error);
         if (error) g_error_free(error);  // not up yet
         return reply;
     }
@@ -131,12 +122,12 @@ protected:
         return count;
     }
 
+    static inline DesktopSession* session_ = nullptr;
     static inline GDBusConnection* bus_ = nullptr;
     static inline NotificationDaemon* notifications_ = nullptr;
     static inline ShortcutPortal* portal_ = nullptr;
     static inline Watcher* watcher_ = nullptr;
     static inline GSubprocess* app_ = nullptr;
-    static inline fs::path home_;
     static inline std::string stderr_;
 };
 

@@ -19,6 +19,7 @@
 #include "core/format.hpp"
 #include "core/json.hpp"
 #include "desktop_peers.hpp"
+#include "desktop_session.hpp"
 
 namespace {
 
@@ -48,28 +49,23 @@ int freePort() {
 class WebDriver : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        bus_ = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+        desktop_ = new DesktopSession("webdriver");
+        bus_ = desktop_->bus();
         ASSERT_NE(bus_, nullptr) << "no session bus: run under dbus-run-session";
         // The watcher answers from this thread's main loop, which the waits pump.
         watcher_ = new Watcher(bus_);
         pumpFor(100);
 
-        home_ = fs::temp_directory_path() / ("brightfold-webdriver-" + std::to_string(getpid()));
-        fs::create_directories(home_ / "data/io.brightfold.Brightfold");
-        fs::create_directories(home_ / "config");
-        std::ofstream(dataFile()) << R"({"data": {
+        desktop_->seed(R"({"data": {
           "incomes": [{"id": "a1b2c3d4", "name": "Acme retainer", "emoji": "🚀", "amount": 1200,
                        "cadence": "monthly", "active": true, "since": "2024-01-01",
                        "createdAt": "2024-01-01T00:00:00.000Z"}],
-          "settings": {"firstLaunchDone": true, "hotkeyEnabled": false}}})";
+          "settings": {"firstLaunchDone": true, "hotkeyEnabled": false}}})");
 
         // The driver starts the application with its own environment.
         const int port = freePort();
-        GSubprocessLauncher* launcher = g_subprocess_launcher_new(G_SUBPROCESS_FLAGS_NONE);
-        g_subprocess_launcher_setenv(launcher, "HOME", home_.c_str(), TRUE);
-        g_subprocess_launcher_setenv(launcher, "XDG_DATA_HOME", (home_ / "data").c_str(), TRUE);
-        g_subprocess_launcher_setenv(launcher, "XDG_CONFIG_HOME", (home_ / "config").c_str(), TRUE);
-        g_subprocess_launcher_setenv(launcher, "BRIGHTFOLD_TEST_CONTROL", "io.brightfold.TestControl.WebDriver", TRUE);
+        GSubprocessLauncher* launcher =
+            desktop_->launcher(G_SUBPROCESS_FLAGS_NONE, "io.brightfold.TestControl.WebDriver");
         const std::string portArg = "--port=" + std::to_string(port);
         GError* error = nullptr;
         driver_ = g_subprocess_launcher_spawn(launcher, &error, gDriverPath.c_str(), portArg.c_str(), nullptr);
@@ -107,12 +103,10 @@ protected:
             g_object_unref(driver_);
         }
         delete watcher_;
-        g_object_unref(bus_);
-        std::error_code ec;
-        fs::remove_all(home_, ec);
+        delete desktop_;
     }
 
-    static fs::path dataFile() { return home_ / "data/io.brightfold.Brightfold/brightfold.json"; }
+    static fs::path dataFile() { return desktop_->dataFile(); }
 
     // One WebDriver command; its "value", or nullopt with the failure recorded.
     static std::optional<Json> command(const std::string& method, const std::string& path,
@@ -175,12 +169,12 @@ protected:
         return label;
     }
 
+    static inline DesktopSession* desktop_ = nullptr;
     static inline GDBusConnection* bus_ = nullptr;
     static inline Watcher* watcher_ = nullptr;
     static inline GSubprocess* driver_ = nullptr;
     static inline httplib::Client* http_ = nullptr;
     static inline std::string session_;
-    static inline fs::path home_;
 };
 
 TEST_F(WebDriver, PopoverShowsTheFiguresOfTheDocument) {

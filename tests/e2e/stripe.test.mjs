@@ -4,52 +4,11 @@
 // transport keeps the key in memory, never in the desktop keyring.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
-import { dirname, resolve, join } from 'node:path';
-import { fileURLToPath } from 'node:url';
 import { startApp } from './harness.mjs';
+import { startFakeStripe } from './fake_stripe.mjs';
 
-const here = dirname(fileURLToPath(import.meta.url));
 const KEY = 'rk_test_fakeKey0000000000001234';
 const DASH = '\u2014';
-
-function fakeServerBinary() {
-  if (process.env.BRIGHTFOLD_FAKE_STRIPE) return process.env.BRIGHTFOLD_FAKE_STRIPE;
-  // brightfold-dev lives in <build>/src/platform/dev/.
-  const dev = process.env.BRIGHTFOLD_DEV ?? resolve(here, '../../build/src/platform/dev/brightfold-dev');
-  return resolve(dirname(dev), '../../../tests/stripe/fake_stripe_server');
-}
-
-async function startFakeStripe(t) {
-  const child = spawn(
-    fakeServerBinary(),
-    ['--fixtures', join(here, '../stripe/fixtures'), '--set', 'basic'],
-    { stdio: ['ignore', 'pipe', 'inherit'] },
-  );
-  const port = await new Promise((ok, fail) => {
-    let out = '';
-    const timer = setTimeout(() => fail(new Error(`fake Stripe server did not start: ${out}`)), 10000);
-    child.stdout.setEncoding('utf8');
-    child.stdout.on('data', (chunk) => {
-      out += chunk;
-      const m = /PORT (\d+)/.exec(out);
-      if (m) {
-        clearTimeout(timer);
-        ok(Number(m[1]));
-      }
-    });
-    child.on('error', fail);
-  });
-  t.after(() => child.kill('SIGTERM'));
-  const origin = `http://127.0.0.1:${port}`;
-  return {
-    api: `${origin}/v1/`,
-    async admin(path, body) {
-      const res = await fetch(`${origin}/__admin/${path}`, { method: 'POST', body: JSON.stringify(body ?? {}) });
-      assert.equal(res.status, 200, `admin ${path}`);
-    },
-  };
-}
 
 async function failureText(promise) {
   try {

@@ -40,8 +40,9 @@ std::vector<std::string> secretsForBrightfold() {
 class KeyringTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        platform.dataDir = dir.str();
-        store = std::make_unique<DocumentStore>(platform, notifier, dir.str() + "/brightfold.json");
+        platform.dataDir = dir.path();
+        store =
+            std::make_unique<DocumentStore>(platform, notifier, dir.path() + "/brightfold.json");
         ASSERT_TRUE(store->open());
         ctx = std::make_unique<AppContext>(AppContext{platform, *store, notifier, keys.get(), nullptr, nullptr});
         registerStripeCommands(table, *ctx);
@@ -53,7 +54,7 @@ protected:
     }
 
     testing::TempDir dir;
-    testing::LoopPlatform platform;
+    testing::StripeTestPlatform platform;
     Notifier notifier{platform};
     std::unique_ptr<KeyStore> keys = makeSecretServiceKeyStore();
     std::unique_ptr<DocumentStore> store;
@@ -100,7 +101,7 @@ TEST_F(KeyringTest, NoSecretServiceFailsClearly) {
     auto read = keys->read();
     EXPECT_FALSE(read);
     // Nothing was written to the data folder instead.
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.str())) {
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.path())) {
         std::ifstream in(entry.path());
         const std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         EXPECT_EQ(all.find("rk_test_first"), std::string::npos) << entry.path();

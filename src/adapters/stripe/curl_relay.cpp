@@ -5,10 +5,11 @@
 #include <cstdio>
 #include <mutex>
 
+#include "adapters/stripe/stripe_adapters.hpp"
 #include "app/ports/platform.hpp"
+#include "app/stripe/stripe_error.hpp"
 #include "core/bounded_json.hpp"
 #include "core/json.hpp"
-#include "adapters/stripe/stripe_adapters.hpp"
 
 namespace brightfold {
 namespace {
@@ -86,18 +87,19 @@ std::string formEncode(const StripeQuery& query) {
     return out;
 }
 
-std::string stripeHttpError(long status, const std::string& body) {
-    const std::string code = std::to_string(status);
+Error stripeHttpError(long status, const std::string& body) {
+    const int code = static_cast<int>(status);
     Result<Json> read = readBoundedJson(body, kStripeJsonLimits);
     if (read && read.value().is_object()) {
         const Json& parsed = read.value();
         auto error = parsed.find("error");
         if (error != parsed.end() && error->is_object()) {
             auto message = error->find("message");
-            if (message != error->end() && message->is_string()) return code + "|" + message->get<std::string>();
+            if (message != error->end() && message->is_string())
+                return fail(ErrorKind::status, message->get<std::string>(), code);
         }
     }
-    return code + "|Stripe returned HTTP " + code;
+    return fail(ErrorKind::status, "Stripe returned HTTP " + std::to_string(code), code);
 }
 
 CurlStripeClient::CurlStripeClient(KeyStore& keys, std::string apiBase, CurlRelayOptions options,
@@ -111,11 +113,12 @@ CurlStripeClient::~CurlStripeClient() {
 }
 
 Result<std::string> CurlStripeClient::get(const std::string& path, const StripeQuery& query) {
-    if (!stripePathAllowed(path)) return fail("0|invalid path");
+    if (!stripePathAllowed(path)) return fail(ErrorKind::invalid, "invalid path");
 
     auto stored = keys_.read();
-    if (!stored) return fail("0|" + stored.error());
-    if (!stored.value() || stored.value()->empty()) return fail("401|Stripe is not connected");
+    if (!stored) return fail(ErrorKind::unavailable, stored.error());
+    if (!stored.value() || stored.value()->empty())
+        return fail(ErrorKind::unavailable, "Stripe is not connected", kStripeKeyRejected);
     HeaderList headers;
     headers.auth = "Authorization: Bearer " + *stored.value();
     wipe(*stored.value());
@@ -128,14 +131,14 @@ Result<std::string> CurlStripeClient::get(const std::string& path, const StripeQ
     }
     if (!handle_) handle_ = curl_easy_init();
     CURL* curl = static_cast<CURL*>(handle_);
-    if (!curl) return fail("0|Could not create an HTTP client");
+    if (!curl) return fail(ErrorKind::failed, "Could not create an HTTP client");
     curl_easy_reset(curl);
 
     std::string url = apiBase_ + path;
     if (!query.empty()) url += "?" + formEncode(query);
     headers.list = curl_slist_append(headers.list, headers.auth.c_str());
     headers.list = curl_slist_append(headers.list, (std::string("Stripe-Version: ") + kStripeVersion).c_str());
-    if (!headers.list) return fail("0|Could not create an HTTP client");
+    if (!headers.list) return fail(ErrorKind::failed, "Could not create an HTTP client");
 
     std::string body;
     char errorText[CURL_ERROR_SIZE] = {0};
@@ -159,16 +162,18 @@ Result<std::string> CurlStripeClient::get(const std::string& path, const StripeQ
     // The handle keeps pointers to this call's buffers: drop them now.
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, nullptr);
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, nullptr);
-    if (rc == CURLE_WRITE_ERROR) return fail("0|the response is larger than " +
-                                              std::to_string(kStripeJsonLimits.maxBytes / kMiB) + " MB");
+    if (rc == CURLE_WRITE_ERROR)
+        return fail(ErrorKind::network, "the response is larger than " +
+                                            std::to_string(kStripeJsonLimits.maxBytes / kMiB) +
+                                            " MB");
     if (rc != CURLE_OK) {
         std::string reason = errorText[0] ? errorText : curl_easy_strerror(rc);
-        return fail("0|" + reason);
+        return fail(ErrorKind::network, reason);
     }
     long status = 0;
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
     if (status >= 200 && status <= 299) return body;
-    return fail(stripeHttpError(status, body));
+    return stripeHttpError(status, body);
 }
 
 CurlStripeRelay::CurlStripeRelay(Platform& platform, KeyStore& keys, std::string apiBase, CurlRelayOptions options)

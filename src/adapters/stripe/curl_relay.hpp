@@ -27,8 +27,8 @@ struct CurlRelayOptions {
 bool stripePathAllowed(const std::string& path);
 // application/x-www-form-urlencoded, pairs in order: "a=1&expand%5B%5D=x+y".
 std::string formEncode(const StripeQuery& query);
-// The relay error text for a non-2xx answer.
-std::string stripeHttpError(long status, const std::string& body);
+// The error for a non-2xx answer: Stripe's own message when the body has one.
+Error stripeHttpError(long status, const std::string& body);
 
 // One worker's connection: a libcurl handle used for its requests one after
 // another (or a fresh handle per request when reuse is off).

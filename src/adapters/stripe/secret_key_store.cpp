@@ -45,7 +45,9 @@ public:
         gboolean ok = secret_password_store_sync(schema(), SECRET_COLLECTION_DEFAULT, "Brightfold Stripe key",
                                                  key.c_str(), nullptr, &error, "service", kService, "account",
                                                  kAccount, nullptr);
-        if (!ok || error) return fail(takeMessage(error, "The keyring refused to store the key"));
+        if (!ok || error)
+            return fail(ErrorKind::unavailable,
+                        takeMessage(error, "The keyring refused to store the key"));
         return Status::success();
     }
 
@@ -56,7 +58,8 @@ public:
                                                     kAccount, nullptr);
         if (error) {
             if (secret) secret_password_free(secret);
-            return fail(takeMessage(error, "The keyring could not be read"));
+            return fail(ErrorKind::unavailable,
+                        takeMessage(error, "The keyring could not be read"));
         }
         if (!secret) return std::optional<std::string>();
         std::optional<std::string> key{std::string(secret)};
@@ -69,7 +72,9 @@ public:
         GError* error = nullptr;
         secret_password_clear_sync(schema(), nullptr, &error, "service", kService, "account", kAccount, nullptr);
         // Having nothing to remove is not an error.
-        if (error) return fail(takeMessage(error, "The keyring could not remove the key"));
+        if (error)
+            return fail(ErrorKind::unavailable,
+                        takeMessage(error, "The keyring could not remove the key"));
         return Status::success();
     }
 

@@ -47,11 +47,11 @@ std::size_t onData(char* data, std::size_t size, std::size_t count, void* user) 
 }
 
 Status transfer(const std::string& url, Sink& sink, const FetchLimits& limits) {
-    if (!checkAddress(url)) return fail("only https:// addresses are allowed");
+    if (!checkAddress(url)) return fail(ErrorKind::invalid, "only https:// addresses are allowed");
     static const bool ready = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
-    if (!ready) return fail("the network library could not start");
+    if (!ready) return fail(ErrorKind::unavailable, "the network library could not start");
     std::unique_ptr<CURL, void (*)(CURL*)> curl(curl_easy_init(), &curl_easy_cleanup);
-    if (!curl) return fail("the network library could not start");
+    if (!curl) return fail(ErrorKind::unavailable, "the network library could not start");
     CURL* h = curl.get();
     curl_easy_setopt(h, CURLOPT_URL, url.c_str());
     curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "https,http");
@@ -66,12 +66,15 @@ Status transfer(const std::string& url, Sink& sink, const FetchLimits& limits) {
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &onData);
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &sink);
     CURLcode rc = curl_easy_perform(h);
-    if (sink.tooLarge || rc == CURLE_FILESIZE_EXCEEDED) return fail("it is larger than allowed");
-    if (sink.writeFailed) return fail("it could not be written to disk");
-    if (rc != CURLE_OK) return fail(curl_easy_strerror(rc));
+    if (sink.tooLarge || rc == CURLE_FILESIZE_EXCEEDED)
+        return fail(ErrorKind::network, "it is larger than allowed");
+    if (sink.writeFailed) return fail(ErrorKind::storage, "it could not be written to disk");
+    if (rc != CURLE_OK) return fail(ErrorKind::network, curl_easy_strerror(rc));
     long status = 0;
     curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
-    if (status != 200) return fail("the server answered " + std::to_string(status));
+    if (status != 200)
+        return fail(ErrorKind::status, "the server answered " + std::to_string(status),
+                    static_cast<int>(status));
     return {};
 }
 
@@ -82,19 +85,19 @@ Result<std::string> fetchText(const std::string& url, const FetchLimits& limits)
     Sink sink;
     sink.maxBytes = limits.maxBytes;
     sink.text = &body;
-    if (Status ok = transfer(url, sink, limits); !ok) return fail(ok.error());
+    if (Status ok = transfer(url, sink, limits); !ok) return ok.failure();
     return body;
 }
 
 Status fetchToFile(const std::string& url, const std::string& path, const FetchLimits& limits) {
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0) return fail("it cannot be stored");
+    if (fd < 0) return fail(ErrorKind::storage, "it cannot be stored");
     Sink sink;
     sink.maxBytes = limits.maxBytes;
     sink.fd = fd;
     Status ok = transfer(url, sink, limits);
-    if (ok && ::fsync(fd) != 0) ok = fail("it could not be written to disk");
-    if (::close(fd) != 0 && ok) ok = fail("it could not be written to disk");
+    if (ok && ::fsync(fd) != 0) ok = fail(ErrorKind::storage, "it could not be written to disk");
+    if (::close(fd) != 0 && ok) ok = fail(ErrorKind::storage, "it could not be written to disk");
     if (!ok) ::unlink(path.c_str());
     return ok;
 }

@@ -2,7 +2,9 @@
 // except to 127.0.0.1 (tests); redirects may only lead to https.
 //
 // An error is the reason alone ("Couldn't resolve host name", "the server
-// answered 404"); the caller says what could not be fetched.
+// answered 404"); the caller says what could not be fetched. Its kind tells
+// a refused address, no answer (network), an error status (the code) and a
+// file that could not be written (storage) apart.
 #pragma once
 
 #include <cstddef>

@@ -17,8 +17,9 @@ Status checkSignedRelease(const Signature& signature, const PublicKey& key,
     if (Status trusted = verifyTrustedComment(signature, key); !trusted) return trusted;
     const std::string expected = releaseComment(version, fileNameOf(url));
     if (signature.trustedComment != expected)
-        return fail("The update's signature is for another release: it is signed as \"" +
-                    signature.trustedComment + "\", but offered as \"" + expected + "\".");
+        return fail(ErrorKind::verification,
+                    "The update's signature is for another release: it is signed as \"" +
+                        signature.trustedComment + "\", but offered as \"" + expected + "\".");
     return {};
 }
 

@@ -38,9 +38,10 @@ public:
         if (!running) return fail("The running version is not a version number.");
         auto body = fetchText(config_.endpoint, FetchLimits{kMaxManifestBytes, 15, 60});
         if (!body)
-            return fail("The update information could not be fetched: " + body.error() + ".");
+            return reworded(body.failure(),
+                            "The update information could not be fetched: " + body.error() + ".");
         auto release = parseManifest(body.value(), config_.target);
-        if (!release) return fail(release.error());
+        if (!release) return fail(ErrorKind::malformed, release.error());
         if (compareVersions(*parseVersion(release.value().version), *running) <= 0)
             return std::optional<UpdateOffer>();
         {
@@ -53,9 +54,9 @@ public:
 
     Status install(const UpdateOffer& offer) override {
         if (config_.publicKey.empty())
-            return fail(
-                "This build has no update key, so updates cannot be installed. "
-                "Release builds set BRIGHTFOLD_UPDATE_PUBLIC_KEY.");
+            return fail(ErrorKind::unavailable,
+                        "This build has no update key, so updates cannot be installed. "
+                        "Release builds set BRIGHTFOLD_UPDATE_PUBLIC_KEY.");
         auto key = parsePublicKey(config_.publicKey);
         if (!key) return fail(key.error());
         std::optional<Release> release;
@@ -64,15 +65,17 @@ public:
             release = offered_;
         }
         if (!release || release->version != offer.version)
-            return fail("No update has been offered.");
+            return fail(ErrorKind::invalid, "No update has been offered.");
 
         const SignedFile* file = &release->archive;
         if (config_.systemInstall) {
             if (!release->deb)
                 return fail(
+                    ErrorKind::unavailable,
                     "The update offers no Debian package for this system-wide installation.");
             if (!config_.installSystemPackage)
-                return fail("This system has no package installer for the update.");
+                return fail(ErrorKind::unavailable,
+                            "This system has no package installer for the update.");
             file = &*release->deb;
         }
         auto signature = parseSignature(file->signature);
@@ -83,22 +86,24 @@ public:
             return signedFor;
 
         auto folder = TempDir::create("brightfold-update-", config_.tempParent);
-        if (!folder) return fail(folder.error());
+        if (!folder) return fail(ErrorKind::storage, folder.error());
         const std::string path =
             folder.value().file(config_.systemInstall ? "brightfold.deb" : "brightfold.tar.gz");
         if (Status got =
                 fetchToFile(file->url, path, FetchLimits{config_.maxPackageBytes, 15, 600});
             !got)
-            return fail("The update could not be downloaded: " + got.error() + ".");
+            return reworded(got.failure(),
+                            "The update could not be downloaded: " + got.error() + ".");
         if (Status ok = verifyFile(path, signature.value(), key.value()); !ok)
-            return fail("The update's signature does not verify: " + ok.error());
+            return reworded(ok.failure(), "The update's signature does not verify: " + ok.error());
 
         if (config_.systemInstall) return config_.installSystemPackage(path);
         return installArchive(path, config_.installRoot, release->version);
     }
 
     Status restart() override {
-        if (!config_.restart) return fail("This application cannot restart itself.");
+        if (!config_.restart)
+            return fail(ErrorKind::unavailable, "This application cannot restart itself.");
         return config_.restart();
     }
 

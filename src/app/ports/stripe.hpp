@@ -19,7 +19,7 @@ class KeyStore {
 public:
     virtual ~KeyStore() = default;
     // Stores `key` as the one secret, replacing an earlier one. The error is
-    // the keyring's own text.
+    // the keyring's own text, of kind unavailable.
     virtual Status store(const std::string& key) = 0;
     // The stored key; nullopt when there is none. An error means the keyring
     // itself could not be reached or opened.
@@ -34,8 +34,9 @@ std::unique_ptr<KeyStore> makeMemoryKeyStore();
 // Query pairs, sent in order.
 using StripeQuery = std::vector<std::pair<std::string, std::string>>;
 
-// One GET against Stripe: the body on a 2xx answer, else the relay error text
-// "status|message" (status 0 when no HTTP answer was obtained).
+// One GET against Stripe: the body on a 2xx answer, else an error whose code
+// is Stripe's status (0 when no HTTP answer was obtained; see
+// app/stripe/stripe_error.hpp).
 using StripeGet = std::function<Result<std::string>(const std::string& path, const StripeQuery& query)>;
 
 class StripeRelay {

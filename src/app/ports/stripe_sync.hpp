@@ -13,7 +13,7 @@ public:
     virtual ~StripeSyncRunner() = default;
     // Runs a sync unless the rules hold it back; `done` is called on the main
     // loop when the run ends or is skipped. Only a forced run that failed
-    // reports an error.
+    // reports an error, with Stripe's status as its code.
     virtual void syncStripe(bool force, std::function<void(Status)> done) = 0;
     virtual bool running() const = 0;
 };

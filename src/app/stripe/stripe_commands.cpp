@@ -19,7 +19,10 @@ namespace brightfold {
 namespace {
 
 constexpr const char* kDashboardKeyPage = "https://dashboard.stripe.com/apikeys/create?name=Brightfold";
-constexpr const char* kUnavailable = "0|Stripe is not available in this build";
+constexpr const char* kUnavailable = "Stripe is not available in this build";
+
+// The key, request and sync commands answer a failure as "status|message".
+Error relayed(const Error& error) { return reworded(error, stripeReplyText(error)); }
 
 // The connect dialog's state between its steps.
 struct ConnectSession {
@@ -33,9 +36,10 @@ struct ConnectSession {
 // Stores the trimmed key after the restricted-key check.
 Status storeKey(KeyStore& keys, const std::string& key) {
     const std::string trimmed = trimKey(key);
-    if (trimmed.size() < 8 || !isRestrictedKey(trimmed)) return fail("0|" + restrictedKeyMessage());
+    if (trimmed.size() < 8 || !isRestrictedKey(trimmed))
+        return fail(ErrorKind::invalid, restrictedKeyMessage());
     Status stored = keys.store(trimmed);
-    if (!stored) return fail("0|" + stored.error());
+    if (!stored) return stored.failure();
     return Status::success();
 }
 
@@ -43,10 +47,10 @@ Result<StripeQuery> queryArg(const Json& args) {
     StripeQuery query;
     auto it = args.find("query");
     if (it == args.end() || it->is_null()) return query;
-    if (!it->is_array()) return fail("0|invalid query");
+    if (!it->is_array()) return fail(ErrorKind::invalid, "invalid query");
     for (const Json& pair : *it) {
         if (!pair.is_array() || pair.size() != 2 || !pair[0].is_string() || !pair[1].is_string())
-            return fail("0|invalid query");
+            return fail(ErrorKind::invalid, "invalid query");
         query.emplace_back(pair[0].get<std::string>(), pair[1].get<std::string>());
     }
     return query;
@@ -73,16 +77,16 @@ void registerKeyCommands(CommandTable& table, AppContext& ctx) {
     });
     table.addSync("stripe_set_key", [&ctx](const Json& args) -> Result<Json> {
         auto key = stringArg(args, "key");
-        if (!key) return fail("0|" + key.error());
-        if (!ctx.keyStore) return fail(kUnavailable);
+        if (!key) return relayed(fail(ErrorKind::invalid, key.error()));
+        if (!ctx.keyStore) return relayed(fail(ErrorKind::unavailable, kUnavailable));
         Status stored = storeKey(*ctx.keyStore, key.value());
-        if (!stored) return fail(stored.error());
+        if (!stored) return relayed(stored.failure());
         return Json();
     });
     table.addSync("stripe_clear_key", [&ctx](const Json&) -> Result<Json> {
-        if (!ctx.keyStore) return fail(kUnavailable);
+        if (!ctx.keyStore) return relayed(fail(ErrorKind::unavailable, kUnavailable));
         Status cleared = ctx.keyStore->clear();
-        if (!cleared) return fail("0|" + cleared.error());
+        if (!cleared) return relayed(cleared.failure());
         return Json();
     });
     table.addSync("stripe_open_dashboard", [&ctx](const Json&) -> Result<Json> {
@@ -92,14 +96,15 @@ void registerKeyCommands(CommandTable& table, AppContext& ctx) {
     });
     table.add("stripe_request", [&ctx](const Json& args, CommandReply reply) {
         auto path = stringArg(args, "path");
-        if (!path) return reply(fail("0|" + path.error()));
+        if (!path) return reply(relayed(fail(ErrorKind::invalid, path.error())));
         auto query = queryArg(args);
-        if (!query) return reply(fail(query.error()));
-        if (!ctx.stripeRelay) return reply(fail(kUnavailable));
-        ctx.stripeRelay->request(path.value(), std::move(query).value(), [reply](Result<std::string> body) {
-            if (!body) return reply(fail(body.error()));
-            reply(Json(std::move(body).value()));
-        });
+        if (!query) return reply(relayed(query.failure()));
+        if (!ctx.stripeRelay) return reply(relayed(fail(ErrorKind::unavailable, kUnavailable)));
+        ctx.stripeRelay->request(path.value(), std::move(query).value(),
+                                 [reply](Result<std::string> body) {
+                                     if (!body) return reply(relayed(body.failure()));
+                                     reply(Json(std::move(body).value()));
+                                 });
     });
 }
 
@@ -118,19 +123,21 @@ void registerConnectCommands(CommandTable& table, AppContext& ctx) {
     table.add("stripe_connect_begin", [&ctx, session](const Json& args, CommandReply reply) {
         auto key = stringArg(args, "key");
         if (!key) return reply(fail(key.error()));
-        if (!ctx.keyStore || !ctx.stripeRelay) return reply(fail(StripeError::fromText(kUnavailable).message));
+        if (!ctx.keyStore || !ctx.stripeRelay)
+            return reply(fail(ErrorKind::unavailable, kUnavailable));
         if (session->busy) return reply(fail("Already checking a key"));
         const std::string trimmed = trimKey(key.value());
         Status stored = storeKey(*ctx.keyStore, trimmed);
         if (!stored) {
             (void)ctx.keyStore->clear();
-            return reply(fail(StripeError::fromText(stored.error()).message));
+            return reply(stored.failure());
         }
         session->busy = true;
         session->cancelled = false;
         session->snapshot.reset();
         const std::string currency = ctx.store.doc().settings.currency;
-        auto fetched = std::make_shared<Result<StripeSnapshot>>(fail("0|The connection check did not run"));
+        auto fetched =
+            std::make_shared<Result<StripeSnapshot>>(fail("The connection check did not run"));
         ctx.stripeRelay->runSeries(
             [fetched, currency](const StripeGet& get) {
                 auto test = stripeRequest(get, "subscriptions", {{"limit", "1"}});
@@ -145,7 +152,7 @@ void registerConnectCommands(CommandTable& table, AppContext& ctx) {
                 if (session->cancelled || !fetched->ok()) {
                     (void)ctx.keyStore->clear();
                     if (session->cancelled) return reply(fail("Cancelled"));
-                    return reply(fail(StripeError::fromText(fetched->error()).message));
+                    return reply(fetched->failure());
                 }
                 session->snapshot = std::move(*fetched).value();
                 session->keyLabel = label;
@@ -207,7 +214,7 @@ void registerSyncCommands(CommandTable& table, AppContext& ctx) {
     table.add("stripe_sync_now", [&ctx](const Json&, CommandReply reply) {
         if (!ctx.stripeSync) return reply(Json());
         ctx.stripeSync->syncStripe(true, [reply](Status s) {
-            if (!s) return reply(fail(s.error()));
+            if (!s) return reply(relayed(s.failure()));
             reply(Json());
         });
     });

@@ -1,18 +1,19 @@
-// The relay's error text "status|message" read as a typed error.
+// Stripe's failures as errors: the code is the HTTP status Stripe answered,
+// or the one it would answer (401 when no key is stored), and 0 when no HTTP
+// answer was obtained. Callers branch on the code; the message is for people.
 #pragma once
 
 #include <string>
 
+#include "core/result.hpp"
+
 namespace brightfold {
 
-struct StripeError {
-    int status = 0;       // the HTTP status, 0 when unknown
-    std::string message;  // the part after the first "|", or the whole text
+inline constexpr int kStripeKeyRejected = 401;
+inline constexpr int kStripePermissionMissing = 403;
 
-    // A text with "|" after its first character splits there; the part before
-    // it is the status when it is a decimal number, else 0. A text without
-    // such a "|" is all message, with status 0.
-    static StripeError fromText(const std::string& text);
-};
+// The text a failed Stripe command replies to the pages with,
+// "status|message", as the relay has always answered them.
+std::string stripeReplyText(const Error& error);
 
 }  // namespace brightfold

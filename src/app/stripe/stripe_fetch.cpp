@@ -28,9 +28,9 @@ std::optional<std::string> idText(const Json& obj, const char* key) {
 
 Result<Json> stripeRequest(const StripeGet& get, const std::string& path, const StripeQuery& query) {
     auto body = get(path, query);
-    if (!body) return fail(body.error());
+    if (!body) return body.failure();
     Result<Json> read = readBoundedJson(body.value(), kStripeJsonLimits);
-    if (!read) return fail("0|" + read.error());
+    if (!read) return fail(ErrorKind::malformed, read.error());
     return read;
 }
 
@@ -43,7 +43,7 @@ Result<std::vector<Json>> fetchAllPages(const StripeGet& get, const std::string&
         q.emplace_back("limit", "100");
         if (cursor) q.emplace_back("starting_after", *cursor);
         auto list = stripeRequest(get, path, q);
-        if (!list) return fail(list.error());
+        if (!list) return list.failure();
         const Json& value = list.value();
         const Json* data = nullptr;
         if (value.is_object()) {
@@ -65,7 +65,7 @@ Result<StripeSnapshot> fetchStripeSnapshot(const StripeGet& get, const std::stri
     std::vector<std::string> notes;
 
     auto subs = fetchAllPages(get, "subscriptions", {{"status", "all"}, {"expand[]", "data.customer"}});
-    if (!subs) return fail(subs.error());
+    if (!subs) return subs.failure();
 
     // Charges (and refunds) are read from one day before the last sync.
     std::optional<std::string> windowStart;
@@ -78,13 +78,13 @@ Result<StripeSnapshot> fetchStripeSnapshot(const StripeGet& get, const std::stri
     if (windowStart) chargeQuery.emplace_back("created[gte]", *windowStart);
     bool invoicesReadable = true;
     auto charges = fetchAllPages(get, "charges", chargeQuery);
-    if (!charges && StripeError::fromText(charges.error()).status == 403) {
+    if (!charges && charges.failure().code == kStripePermissionMissing) {
         invoicesReadable = false;
         std::erase_if(chargeQuery, [](const auto& pair) { return pair.first == "expand[]"; });
         charges = fetchAllPages(get, "charges", chargeQuery);
         if (charges) notes.emplace_back(kInvoiceAccessNote);
     }
-    if (!charges) return fail(charges.error());
+    if (!charges) return charges.failure();
     std::vector<Json> chargeList = std::move(charges).value();
 
     std::unordered_set<std::string> known;
@@ -118,7 +118,7 @@ Result<StripeSnapshot> fetchStripeSnapshot(const StripeGet& get, const std::stri
         StripeQuery q;
         if (invoicesReadable) q.emplace_back("expand[]", "invoice");
         auto charge = stripeRequest(get, "charges/" + id, q);
-        if (!charge) return fail(charge.error());
+        if (!charge) return charge.failure();
         chargeList.push_back(std::move(charge).value());
     }
 

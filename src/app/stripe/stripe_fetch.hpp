@@ -1,7 +1,7 @@
 // Reading the user's Stripe account: paginated lists and the snapshot of
 // subscriptions and one-off charges. Requests go one after another through a
-// synchronous GET (run off the main loop by the relay). Errors are relay
-// texts "status|message" (StripeError::fromText reads them).
+// synchronous GET (run off the main loop by the relay). Errors keep the
+// relay's kind and Stripe's status (stripe_error.hpp).
 #pragma once
 
 #include <optional>
@@ -17,8 +17,8 @@ namespace brightfold {
 // The note added when the key cannot read invoices.
 extern const char* const kInvoiceAccessNote;
 
-// One request, its body parsed as JSON; a body that is not JSON is an error
-// with status 0 and the parser's message.
+// One request, its body parsed as JSON; a body that is not JSON is a
+// malformed error with code 0 and the parser's message.
 Result<Json> stripeRequest(const StripeGet& get, const std::string& path, const StripeQuery& query = {});
 
 // The `data` arrays of a list, 100 objects a page, at most maxPages pages.

@@ -33,7 +33,7 @@ void StripeSyncRunnerImpl::syncStripe(bool force, std::function<void(Status)> do
     running_ = true;
     const std::string currency = settings.currency;
     const std::optional<std::string> since = settings.stripeLastSyncAt;
-    auto fetched = std::make_shared<Result<StripeSnapshot>>(fail("0|The sync did not run"));
+    auto fetched = std::make_shared<Result<StripeSnapshot>>(fail("The sync did not run"));
     ctx_.stripeRelay->runSeries(
         [fetched, currency, since](const StripeGet& get) { *fetched = fetchStripeSnapshot(get, currency, since); },
         [this, fetched, force, done = std::move(done)] {
@@ -41,7 +41,7 @@ void StripeSyncRunnerImpl::syncStripe(bool force, std::function<void(Status)> do
             DocumentStore& store = ctx_.store;
             // The document may have been reloaded meanwhile: work on the current one.
             DataDocument& doc = store.doc();
-            std::optional<std::string> failure;
+            std::optional<Error> failure;
             if (fetched->ok()) {
                 const TimeMs now = ctx_.platform.now();
                 const std::vector<std::string> excluded = doc.stripeExcluded.value_or(std::vector<std::string>{});
@@ -58,24 +58,23 @@ void StripeSyncRunnerImpl::syncStripe(bool force, std::function<void(Status)> do
                 if (!summary.notes.empty()) last = summary.notes.back();
                 Status saved = store.save(last);
                 if (!saved) {
-                    failure = "0|" + saved.error();
+                    failure = fail(ErrorKind::storage, saved.error());
                     doc.settings.stripeLastSyncAt = lastSyncAt;
                     doc.settings.stripeLastSyncError = lastSyncError;
                 }
             } else {
-                failure = fetched->error();
+                failure = fetched->failure();
             }
             if (failure) {
-                const StripeError error = StripeError::fromText(*failure);
-                if (error.status == 401) {
+                if (failure->code == kStripeKeyRejected) {
                     doc.settings.stripeLastSyncError = kKeyRejectedText;
-                } else if (error.status == 403) {
-                    doc.settings.stripeLastSyncError = kMissingPermissionPrefix + error.message;
+                } else if (failure->code == kStripePermissionMissing) {
+                    doc.settings.stripeLastSyncError = kMissingPermissionPrefix + failure->message;
                 } else if (force) {
-                    doc.settings.stripeLastSyncError = error.message;
+                    doc.settings.stripeLastSyncError = failure->message;
                 }
                 if (doc.settings.stripeLastSyncError) (void)store.save(std::nullopt);
-                if (force) outcome = fail(*failure);
+                if (force) outcome = *failure;
             }
             running_ = false;
             if (done) done(std::move(outcome));

@@ -34,9 +34,9 @@ void UpdateState::set(UpdateStatus status) {
     platform_.emitEvent(kUpdateChangedEvent);
 }
 
-void UpdateState::failWith(const char* what, const std::string& error) {
-    lastError_ = error;
-    std::fprintf(stderr, "brightfold: %s: %s\n", what, error.c_str());
+void UpdateState::failWith(const char* what, const Error& error) {
+    lastFailure_ = error;
+    std::fprintf(stderr, "brightfold: %s: %s\n", what, error.message.c_str());
     set(UpdateStatus::error);
 }
 
@@ -44,7 +44,7 @@ void UpdateState::check() {
     if (status_ == UpdateStatus::checking || status_ == UpdateStatus::installing) return;
     set(UpdateStatus::checking);
     if (!service_) {
-        failWith("update check failed", "this build has no updater");
+        failWith("update check failed", fail(ErrorKind::unavailable, "this build has no updater"));
         return;
     }
     std::weak_ptr<UpdateState> weak = weak_from_this();
@@ -56,16 +56,16 @@ void UpdateState::check() {
             auto self = weak.lock();
             if (!self) return;
             if (!result) {
-                self->failWith("update check failed", result.error());
+                self->failWith("update check failed", result.failure());
             } else if (result.value()) {
                 self->offer_ = *result.value();
                 self->version_ = self->offer_->version;
-                self->lastError_.clear();
+                self->lastFailure_ = {};
                 self->set(UpdateStatus::available);
             } else {
                 self->offer_.reset();
                 self->version_.reset();
-                self->lastError_.clear();
+                self->lastFailure_ = {};
                 self->set(UpdateStatus::current);
             }
         });
@@ -89,11 +89,11 @@ void UpdateState::install() {
             auto self = weak.lock();
             if (!self) return;
             if (!installed) {
-                self->failWith("update install failed", installed.error());
+                self->failWith("update install failed", installed.failure());
                 return;
             }
             if (Status restarted = self->service_->restart(); !restarted)
-                self->failWith("restart into the new version failed", restarted.error());
+                self->failWith("restart into the new version failed", restarted.failure());
         });
     }).detach();
 }

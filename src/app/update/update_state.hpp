@@ -40,21 +40,23 @@ public:
     UpdateStatus status() const { return status_; }
     const std::optional<std::string>& version() const { return version_; }
     // Why the last check or install failed (for the log and the tooltip).
-    const std::string& lastError() const { return lastError_; }
+    const std::string& lastError() const { return lastFailure_.message; }
+    // The same failure with its kind and code.
+    const Error& lastFailure() const { return lastFailure_; }
 
 private:
     UpdateState(Platform& platform, UpdateService* service)
         : platform_(platform), service_(service) {}
     void set(UpdateStatus status);
     // Logs "brightfold: <what>: <error>" and enters the error status.
-    void failWith(const char* what, const std::string& error);
+    void failWith(const char* what, const Error& error);
 
     Platform& platform_;
     UpdateService* service_;
     UpdateStatus status_ = UpdateStatus::idle;
     std::optional<std::string> version_;
     std::optional<UpdateOffer> offer_;  // the handle, kept after a failed install
-    std::string lastError_;
+    Error lastFailure_;
 };
 
 }  // namespace brightfold

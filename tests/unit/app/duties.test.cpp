@@ -1,14 +1,15 @@
+#include "app/duties.hpp"
+
 #include <gtest/gtest.h>
 
 #include "app/commands.hpp"
 #include "app/context.hpp"
-#include "app/duties.hpp"
 #include "app/notifier.hpp"
-#include "app/store/store.hpp"
 #include "app/ports/stripe_sync.hpp"
+#include "app/store/store.hpp"
 #include "core/dates.hpp"
-#include "host/fake_platform.hpp"
-#include "host/temp_dir.hpp"
+#include "support/fake_platform.hpp"
+#include "support/temp_dir.hpp"
 
 using namespace brightfold;
 using brightfold::testing::FakePlatform;

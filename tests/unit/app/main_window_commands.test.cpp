@@ -8,8 +8,8 @@
 #include "app/modules.hpp"
 #include "app/notifier.hpp"
 #include "app/store/store.hpp"
-#include "host/fake_platform.hpp"
-#include "host/temp_dir.hpp"
+#include "support/fake_platform.hpp"
+#include "support/temp_dir.hpp"
 
 namespace brightfold {
 namespace {

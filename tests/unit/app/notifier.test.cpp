@@ -1,7 +1,8 @@
+#include "app/notifier.hpp"
+
 #include <gtest/gtest.h>
 
-#include "app/notifier.hpp"
-#include "host/fake_platform.hpp"
+#include "support/fake_platform.hpp"
 
 using namespace brightfold;
 using brightfold::testing::FakePlatform;

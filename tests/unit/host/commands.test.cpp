@@ -2,9 +2,9 @@
 
 #include <filesystem>
 
-#include "host/fake_platform.hpp"
 #include "host/host.hpp"
-#include "host/temp_dir.hpp"
+#include "support/fake_platform.hpp"
+#include "support/temp_dir.hpp"
 
 using namespace brightfold;
 using brightfold::testing::FakePlatform;

@@ -4,9 +4,9 @@
 #include <fstream>
 
 #include "app/store/store.hpp"
-#include "host/fake_platform.hpp"
 #include "host/host.hpp"
-#include "host/temp_dir.hpp"
+#include "support/fake_platform.hpp"
+#include "support/temp_dir.hpp"
 
 using namespace brightfold;
 using brightfold::testing::FakePlatform;

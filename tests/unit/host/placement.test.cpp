@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "host/fake_platform.hpp"
 #include "host/popover.hpp"
+#include "support/fake_platform.hpp"
 
 using namespace brightfold;
 using brightfold::testing::FakePlatform;

@@ -4,40 +4,13 @@
 
 #include <gtest/gtest.h>
 
-#include <condition_variable>
-#include <deque>
 #include <future>
-#include <mutex>
 
 #include "app/update/update_view.hpp"
-#include "fake_platform.hpp"
+#include "support/fake_platform.hpp"
 
 namespace brightfold {
 namespace {
-
-// Tasks posted from worker threads wait in a queue until the test runs them.
-class LoopPlatform : public testing::FakePlatform {
-public:
-    void postToMain(std::function<void()> task) override {
-        std::lock_guard lock(mutex_);
-        queue_.push_back(std::move(task));
-        ready_.notify_all();
-    }
-    // Runs the next posted task, waiting for it as long as needed.
-    void runOne() {
-        std::unique_lock lock(mutex_);
-        ready_.wait(lock, [this] { return !queue_.empty(); });
-        auto task = std::move(queue_.front());
-        queue_.pop_front();
-        lock.unlock();
-        task();
-    }
-
-private:
-    std::mutex mutex_;
-    std::condition_variable ready_;
-    std::deque<std::function<void()>> queue_;
-};
 
 class ScriptedUpdater : public UpdateService {
 public:
@@ -64,7 +37,7 @@ public:
 UpdateOffer offer(const std::string& v) { return {v, "notes", "2026-12-01"}; }
 
 TEST(UpdateState, MovesThroughItsStatusesAndKeepsOneTaskAtATime) {
-    LoopPlatform platform;
+    testing::FakePlatform platform{testing::MainLoop::queued};
     ScriptedUpdater service;
     auto state = UpdateState::create(platform, &service);
     EXPECT_EQ(state->status(), UpdateStatus::idle);
@@ -114,7 +87,7 @@ TEST(UpdateState, MovesThroughItsStatusesAndKeepsOneTaskAtATime) {
 }
 
 TEST(UpdateState, FailuresAndNoUpdateEndAsTheirStatuses) {
-    LoopPlatform platform;
+    testing::FakePlatform platform{testing::MainLoop::queued};
     ScriptedUpdater service;
     auto state = UpdateState::create(platform, &service);
     state->check();
@@ -150,7 +123,7 @@ TEST(UpdateState, FailuresAndNoUpdateEndAsTheirStatuses) {
 }
 
 TEST(UpdateState, LateResultsAfterTheStateIsGoneAreDropped) {
-    LoopPlatform platform;
+    testing::FakePlatform platform{testing::MainLoop::queued};
     ScriptedUpdater service;
     auto state = UpdateState::create(platform, &service);
     state->check();

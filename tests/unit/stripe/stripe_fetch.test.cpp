@@ -50,7 +50,8 @@ TEST_F(FetchTest, PaginatesUpToThirtyPages) {
     EXPECT_TRUE(fetchAllPages(get, "subscriptions", {}).value().empty());
 
     ASSERT_TRUE(keys->clear());
-    EXPECT_EQ(fetchAllPages(get, "subscriptions", {}).error(), "401|Stripe is not connected");
+    EXPECT_EQ(stripeReplyText(fetchAllPages(get, "subscriptions", {}).failure()),
+              "401|Stripe is not connected");
 }
 
 TEST_F(FetchTest, FirstSnapshotOfTheFixtureAccount) {
@@ -137,14 +138,15 @@ TEST_F(FetchTest, FailuresThatEndOrDoNotEndTheFetch) {
 
     fake.deny("");
     fake.setList("disputes", Json::parse(R"([{"id":"dp_9","charge":"ch_gone","status":"lost"}])"));
-    EXPECT_EQ(fetchStripeSnapshot(get, "USD", std::nullopt).error(), "404|No such charge: 'ch_gone'");
+    EXPECT_EQ(stripeReplyText(fetchStripeSnapshot(get, "USD", std::nullopt).failure()),
+              "404|No such charge: 'ch_gone'");
 
     fake.deny("subscriptions");
-    EXPECT_EQ(StripeError::fromText(fetchStripeSnapshot(get, "USD", std::nullopt).error()).status, 403);
+    EXPECT_EQ(fetchStripeSnapshot(get, "USD", std::nullopt).failure().code, 403);
 
     fake.deny("");
     fake.setKey("rk_test_another");
-    EXPECT_EQ(StripeError::fromText(fetchStripeSnapshot(get, "USD", std::nullopt).error()).status, 401);
+    EXPECT_EQ(fetchStripeSnapshot(get, "USD", std::nullopt).failure().code, 401);
 }
 
 }  // namespace

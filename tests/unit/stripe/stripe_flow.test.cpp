@@ -3,11 +3,12 @@
 // both ways, and the sync runner's rules and outcomes.
 #include <gtest/gtest.h>
 
-#include "app/store/files.hpp"
-#include "app/modules.hpp"
-#include "app/stripe/sync_runner.hpp"
-#include "adapters/stripe/stripe_adapters.hpp"
 #include "adapters/stripe/curl_relay.hpp"
+#include "adapters/stripe/stripe_adapters.hpp"
+#include "app/modules.hpp"
+#include "app/store/files.hpp"
+#include "app/stripe/stripe_error.hpp"
+#include "app/stripe/sync_runner.hpp"
 #include "stripe_test_support.hpp"
 
 namespace brightfold {
@@ -30,8 +31,9 @@ protected:
     void SetUp() override {
         ASSERT_GT(fake.start(), 0);
         fake.loadDirectory(testing::fixturesDir("basic"));
-        platform.dataDir = dir.str();
-        store = std::make_unique<DocumentStore>(platform, notifier, dir.str() + "/brightfold.json", files);
+        platform.dataDir = dir.path();
+        store = std::make_unique<DocumentStore>(platform, notifier, dir.path() + "/brightfold.json",
+                                                files);
         ASSERT_TRUE(store->open());
         relay = std::make_unique<CurlStripeRelay>(platform, *keys, fake.base());
         ctx = std::make_unique<AppContext>(AppContext{platform, *store, notifier, keys.get(), relay.get(), nullptr});
@@ -50,7 +52,7 @@ protected:
     DataDocument& doc() { return store->doc(); }
     // A document as saved on disk, read back.
     Json saved() {
-        DocumentStore reread(platform, notifier, dir.str() + "/brightfold.json");
+        DocumentStore reread(platform, notifier, dir.path() + "/brightfold.json");
         EXPECT_TRUE(reread.open());
         return toJson(reread.doc());
     }
@@ -69,7 +71,7 @@ protected:
     testing::TempDir dir;
     SwitchableFileSystem files;
     testing::FakeStripe fake;
-    testing::LoopPlatform platform;
+    testing::StripeTestPlatform platform;
     Notifier notifier{platform};
     std::unique_ptr<KeyStore> keys = makeMemoryKeyStore();
     std::unique_ptr<DocumentStore> store;
@@ -168,7 +170,7 @@ TEST_F(FlowTest, ConnectPreviewAndImport) {
     fake.clearRequests();
     EXPECT_TRUE(sync(false));
     EXPECT_TRUE(fake.requests().empty());
-    platform.clock += 60000;
+    platform.wall += 60000;
     EXPECT_TRUE(sync(true));
     EXPECT_FALSE(fake.requests().empty());
     EXPECT_EQ(doc().history.size(), history);
@@ -256,7 +258,7 @@ TEST_F(FlowTest, SyncRulesAndOutcomes) {
 
     connect();
     ASSERT_TRUE(call("stripe_connect_apply"));
-    platform.clock += 10 * 60000;
+    platform.wall += 10 * 60000;
 
     // A run while another runs in this process is skipped without error.
     std::optional<Status> first;
@@ -269,7 +271,7 @@ TEST_F(FlowTest, SyncRulesAndOutcomes) {
 
     // A rate change and a refund of an older charge.
     fake.loadDirectory(testing::fixturesDir("changed"));
-    platform.clock += 10 * 60000;
+    platform.wall += 10 * 60000;
     const std::size_t history = doc().history.size();
     ASSERT_TRUE(sync(false));
     ASSERT_EQ(doc().history.size(), history + 2);
@@ -279,7 +281,7 @@ TEST_F(FlowTest, SyncRulesAndOutcomes) {
     EXPECT_EQ(doc().history[history].at, doc().history[history + 1].at);
 
     // A refused key: stored message, saved, no error for an unforced run.
-    platform.clock += 10 * 60000;
+    platform.wall += 10 * 60000;
     fake.setKey("rk_test_rotated");
     EXPECT_TRUE(sync(false));
     EXPECT_EQ(doc().settings.stripeLastSyncError, "Stripe key rejected \xE2\x80\x94 reconnect in Settings");
@@ -293,20 +295,23 @@ TEST_F(FlowTest, SyncRulesAndOutcomes) {
     EXPECT_EQ(doc().settings.stripeLastSyncError, "Stripe key rejected \xE2\x80\x94 reconnect in Settings");
     Status forced = sync(true);
     ASSERT_FALSE(forced);
-    EXPECT_EQ(forced.error().rfind("0|", 0), 0u);
-    EXPECT_EQ(doc().settings.stripeLastSyncError, forced.error().substr(2));
+    EXPECT_EQ(forced.failure().code, 0);
+    EXPECT_EQ(forced.failure().kind, ErrorKind::network);
+    EXPECT_EQ(doc().settings.stripeLastSyncError, forced.error());
     EXPECT_EQ(doc().settings.stripeLastSyncAt, lastSync);
+    // The pages hear of it as the relay's "status|message".
+    EXPECT_EQ(call("stripe_sync_now").error(), "0|" + forced.error());
 
     Json status = call("stripe_status").value();
     EXPECT_EQ(status["connected"], true);
     EXPECT_EQ(status["running"], false);
-    EXPECT_EQ(status["lastSyncError"], forced.error().substr(2));
+    EXPECT_EQ(status["lastSyncError"], forced.error());
 }
 
 TEST_F(FlowTest, MissingPermissionAndAutoSyncOff) {
     connect();
     ASSERT_TRUE(call("stripe_connect_apply"));
-    platform.clock += 10 * 60000;
+    platform.wall += 10 * 60000;
     doc().settings.stripeAutoSync = false;
     fake.clearRequests();
     EXPECT_TRUE(sync(false));
@@ -315,6 +320,7 @@ TEST_F(FlowTest, MissingPermissionAndAutoSyncOff) {
     fake.deny("subscriptions");
     Status forced = sync(true);
     ASSERT_FALSE(forced);
+    EXPECT_EQ(forced.failure().code, 403);
     EXPECT_EQ(doc().settings.stripeLastSyncError->rfind("Stripe key is missing a permission: The provided key", 0), 0u);
 
     // An unparsable last-sync time does not hold a run back.
@@ -331,12 +337,13 @@ TEST_F(FlowTest, AFailedFinalSaveLeavesTheSyncTimeAsItWas) {
     ASSERT_TRUE(call("stripe_connect_apply"));
     const auto lastSync = doc().settings.stripeLastSyncAt;
     fake.loadDirectory(testing::fixturesDir("changed"));
-    platform.clock += 10 * 60000;
+    platform.wall += 10 * 60000;
 
     files.failSaves = true;
     Status forced = sync(true);
     ASSERT_FALSE(forced);
     EXPECT_NE(forced.error().find("No space left on device"), std::string::npos);
+    EXPECT_EQ(forced.failure().kind, ErrorKind::storage);
     EXPECT_EQ(doc().settings.stripeLastSyncAt, lastSync);
     EXPECT_EQ(saved()["settings"]["stripeLastSyncAt"], *lastSync);
 
@@ -367,10 +374,11 @@ TEST_F(FlowTest, DeeplyNestedOrOversizedRepliesFailTheSyncWithAClearError) {
     };
     for (const Case& c : cases) {
         fake.setRawAnswer("subscriptions", c.status, *c.body);
-        platform.clock += 10 * 60000;
+        platform.wall += 10 * 60000;
         Status forced = sync(true);
         ASSERT_FALSE(forced) << c.error;
-        EXPECT_NE(forced.error().find(c.error), std::string::npos) << forced.error();
+        EXPECT_NE(stripeReplyText(forced.failure()).find(c.error), std::string::npos)
+            << forced.error();
         EXPECT_EQ(saved()["incomes"], before["incomes"]);
         EXPECT_EQ(saved()["payments"], before["payments"]);
     }

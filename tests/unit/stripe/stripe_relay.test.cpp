@@ -41,28 +41,26 @@ TEST(StripeRelayRules, FormEncodingKeepsOrder) {
     EXPECT_EQ(formEncode({}), "");
 }
 
-TEST(StripeRelayRules, ErrorTextsAndTheirReading) {
-    EXPECT_EQ(stripeHttpError(404, R"({"error":{"message":"No such charge: 'ch_x'"}})"), "404|No such charge: 'ch_x'");
-    EXPECT_EQ(stripeHttpError(502, "<html>Bad Gateway</html>"), "502|Stripe returned HTTP 502");
-    EXPECT_EQ(stripeHttpError(500, R"({"error":{"message":42}})"), "500|Stripe returned HTTP 500");
-
+TEST(StripeRelayRules, ErrorsForHttpAnswersAndTheirReplyTexts) {
     struct Case {
-        const char* text;
         int status;
-        const char* message;
+        const char* body;
+        const char* reply;
     } cases[] = {
-        {"401|Stripe is not connected", 401, "Stripe is not connected"},
-        {"0|invalid path", 0, "invalid path"},
-        {"403|a|b", 403, "a|b"},
-        {"abc|message", 0, "message"},
-        {"|leading bar", 0, "|leading bar"},
-        {"command stripe_request not found", 0, "command stripe_request not found"},
+        {404, R"({"error":{"message":"No such charge: 'ch_x'"}})", "404|No such charge: 'ch_x'"},
+        {502, "<html>Bad Gateway</html>", "502|Stripe returned HTTP 502"},
+        {500, R"({"error":{"message":42}})", "500|Stripe returned HTTP 500"},
+        {403, R"({"error":{"message":"a|b"}})", "403|a|b"},
     };
     for (const auto& c : cases) {
-        StripeError e = StripeError::fromText(c.text);
-        EXPECT_EQ(e.status, c.status) << c.text;
-        EXPECT_EQ(e.message, c.message) << c.text;
+        const Error e = stripeHttpError(c.status, c.body);
+        EXPECT_EQ(e.kind, ErrorKind::status) << c.body;
+        EXPECT_EQ(e.code, c.status) << c.body;
+        EXPECT_EQ(stripeReplyText(e), c.reply) << c.body;
     }
+    EXPECT_EQ(stripeReplyText(fail(ErrorKind::unavailable, "Stripe is not connected", 401)),
+              "401|Stripe is not connected");
+    EXPECT_EQ(stripeReplyText(fail(ErrorKind::invalid, "invalid path")), "0|invalid path");
 }
 
 TEST_F(RelayTest, SendsTheKeyTheVersionAndTheQueryInOrder) {
@@ -82,22 +80,25 @@ TEST_F(RelayTest, SendsTheKeyTheVersionAndTheQueryInOrder) {
 }
 
 TEST_F(RelayTest, FailureTexts) {
-    EXPECT_EQ(get("/charges").error(), "0|invalid path");
-    EXPECT_EQ(get("charges/../x").error(), "0|invalid path");
+    EXPECT_EQ(stripeReplyText(get("/charges").failure()), "0|invalid path");
+    EXPECT_EQ(get("/charges").failure().kind, ErrorKind::invalid);
+    EXPECT_EQ(stripeReplyText(get("charges/../x").failure()), "0|invalid path");
     EXPECT_TRUE(fake.requests().empty());
 
-    EXPECT_EQ(get("charges/ch_nope").error(), "404|No such charge: 'ch_nope'");
-    EXPECT_EQ(get("test/html502").error(), "502|Stripe returned HTTP 502");
+    EXPECT_EQ(stripeReplyText(get("charges/ch_nope").failure()), "404|No such charge: 'ch_nope'");
+    EXPECT_EQ(stripeReplyText(get("test/html502").failure()), "502|Stripe returned HTTP 502");
     EXPECT_TRUE(get("charges/ch_direct"));
 
     fake.setKey("rk_test_someOtherKey99999");
-    auto refused = StripeError::fromText(get("subscriptions").error());
-    EXPECT_EQ(refused.status, 401);
+    const Error refused = get("subscriptions").failure();
+    EXPECT_EQ(refused.kind, ErrorKind::status);
+    EXPECT_EQ(refused.code, 401);
     EXPECT_NE(refused.message.find("Invalid API Key provided"), std::string::npos);
     EXPECT_EQ(refused.message.find(kTestKey), std::string::npos);
 
     ASSERT_TRUE(keys->clear());
-    EXPECT_EQ(get("subscriptions", {{"limit", "1"}}).error(), "401|Stripe is not connected");
+    EXPECT_EQ(stripeReplyText(get("subscriptions", {{"limit", "1"}}).failure()),
+              "401|Stripe is not connected");
 }
 
 TEST_F(RelayTest, KeyringFailureAndTimeout) {
@@ -107,20 +108,24 @@ TEST_F(RelayTest, KeyringFailureAndTimeout) {
         Status clear() override { return fail("no keyring"); }
     } broken;
     CurlStripeClient client(broken, fake.base(), {});
-    EXPECT_EQ(client.get("subscriptions", {}).error(), "0|The name org.freedesktop.secrets was not provided");
+    const Error noKeyring = client.get("subscriptions", {}).failure();
+    EXPECT_EQ(stripeReplyText(noKeyring), "0|The name org.freedesktop.secrets was not provided");
+    EXPECT_EQ(noKeyring.kind, ErrorKind::unavailable);
 
     EXPECT_EQ(CurlRelayOptions{}.timeoutMs, 30000);  // the production limit
     CurlRelayOptions quick;
     quick.timeoutMs = 300;
     auto slow = get("subscriptions", {{"sleep_ms", "1500"}}, quick);
     ASSERT_FALSE(slow);
-    EXPECT_EQ(StripeError::fromText(slow.error()).status, 0);
+    EXPECT_EQ(slow.failure().code, 0);
+    EXPECT_EQ(slow.failure().kind, ErrorKind::network);
     EXPECT_NE(slow.error().find("timed out"), std::string::npos) << slow.error();
 
     CurlStripeClient nobody(*keys, "http://127.0.0.1:1/v1/", {});
     auto refused = nobody.get("subscriptions", {});
     ASSERT_FALSE(refused);
-    EXPECT_EQ(refused.error().rfind("0|", 0), 0u) << refused.error();
+    EXPECT_EQ(refused.failure().code, 0) << refused.error();
+    EXPECT_EQ(refused.failure().kind, ErrorKind::network) << refused.error();
 }
 
 TEST_F(RelayTest, ConnectionReuseWithinASeriesOnly) {
@@ -141,11 +146,11 @@ TEST_F(RelayTest, ConnectionReuseWithinASeriesOnly) {
     CurlStripeClient client(*keys, fake.base(), {});
     EXPECT_TRUE(client.get("disputes", {}));
     ASSERT_TRUE(keys->clear());
-    EXPECT_EQ(client.get("disputes", {}).error(), "401|Stripe is not connected");
+    EXPECT_EQ(stripeReplyText(client.get("disputes", {}).failure()), "401|Stripe is not connected");
 }
 
 TEST_F(RelayTest, RepliesArriveOnTheMainLoop) {
-    testing::LoopPlatform platform;
+    testing::StripeTestPlatform platform;
     CurlStripeRelay relay(platform, *keys, fake.base());
     std::optional<Result<std::string>> first, second;
     relay.request("charges/ch_direct", {{"expand[]", "invoice"}}, [&](Result<std::string> r) { first = std::move(r); });
@@ -153,7 +158,7 @@ TEST_F(RelayTest, RepliesArriveOnTheMainLoop) {
     ASSERT_TRUE(platform.runUntil([&] { return first && second; }));
     ASSERT_TRUE(*first);
     EXPECT_EQ(Json::parse(first->value())["id"], "ch_direct");
-    EXPECT_EQ(second->error(), "404|No such charge: 'ch_missing'");
+    EXPECT_EQ(stripeReplyText(second->failure()), "404|No such charge: 'ch_missing'");
 
     int calls = 0;
     bool done = false;

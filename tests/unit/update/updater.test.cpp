@@ -135,6 +135,7 @@ TEST_F(UpdaterTest, RefusedInstallsLeaveTheRunningVersion) {
     Status refused = u->install(*offer.value());
     EXPECT_FALSE(refused);
     EXPECT_NE(refused.error().find("signature"), std::string::npos) << refused.error();
+    EXPECT_EQ(refused.failure().kind, ErrorKind::verification);
     EXPECT_EQ(current(), "1.0.7");
 }
 
@@ -163,6 +164,7 @@ TEST_F(UpdaterTest, RefusesAPackageSignedForAnotherRelease) {
         EXPECT_NE(refused.error().find("signed as \"" + std::string(c.signedAs) + "\""),
                   std::string::npos)
             << refused.error();
+        EXPECT_EQ(refused.failure().kind, ErrorKind::verification);
         EXPECT_EQ(server.hits("pkg.tar.gz"), downloads);
         EXPECT_EQ(current(), "1.0.7");
         EXPECT_FALSE(fs::exists(root() + "/versions/1.2.0"));
@@ -178,23 +180,40 @@ TEST_F(UpdaterTest, RefusesAPackageSignedForAnotherRelease) {
     EXPECT_TRUE(installed) << installed.error();
 }
 
+// Each failure of a check comes with the kind a caller can act on; an
+// error status keeps the server's code.
 TEST_F(UpdaterTest, CheckFailuresAreErrors) {
-    server.put("latest.json", "{\"version\": ");
-    EXPECT_FALSE(updater(key)->check());
-    server.put("latest.json", R"({"version": "1.2.0", "platforms": {"windows-x86_64": {}}})");
-    EXPECT_FALSE(updater(key)->check());
-    UpdaterConfig c;
-    c.currentVersion = "1.0.7";
-    c.endpoint = server.url("missing.json");  // 404
-    EXPECT_FALSE(makeUpdater(c)->check());
-    c.endpoint = "http://127.0.0.1:1/latest.json";  // nothing listens
-    auto unreachable = makeUpdater(c)->check();
-    ASSERT_FALSE(unreachable);
-    // Named as the check it is, not as a download.
-    EXPECT_TRUE(unreachable.error().starts_with("The update information could not be fetched: "))
-        << unreachable.error();
-    c.endpoint = "http://example.com/latest.json";  // not https
-    EXPECT_FALSE(makeUpdater(c)->check());
+    const std::string found = server.url("latest.json");
+    const struct {
+        const char* name;
+        std::string endpoint;
+        const char* manifest;  // served as latest.json
+        ErrorKind kind;
+        int code;
+    } cases[] = {
+        {"cut-off manifest", found, "{\"version\": ", ErrorKind::malformed, 0},
+        {"no build for this system", found,
+         R"({"version": "1.2.0", "platforms": {"windows-x86_64": {}}})", ErrorKind::malformed, 0},
+        {"404", server.url("missing.json"), "", ErrorKind::status, 404},
+        {"nothing listens", "http://127.0.0.1:1/latest.json", "", ErrorKind::network, 0},
+        {"not https", "http://example.com/latest.json", "", ErrorKind::invalid, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.put("latest.json", c.manifest);
+        UpdaterConfig config;
+        config.currentVersion = "1.0.7";
+        config.endpoint = c.endpoint;
+        auto failed = makeUpdater(config)->check();
+        ASSERT_FALSE(failed);
+        EXPECT_EQ(failed.failure().kind, c.kind) << failed.error();
+        EXPECT_EQ(failed.failure().code, c.code) << failed.error();
+        // Named as the check it is, not as a download.
+        if (c.kind == ErrorKind::status || c.kind == ErrorKind::network) {
+            EXPECT_TRUE(failed.error().starts_with("The update information could not be fetched: "))
+                << failed.error();
+        }
+    }
 }
 
 }  // namespace

@@ -12,12 +12,12 @@
 #include "app/import/import_actions.hpp"
 #include "app/import/import_dialog.hpp"
 #include "app/import/import_file.hpp"
+#include "app/main_fixtures.hpp"
 #include "app/modules.hpp"
 #include "app/notifier.hpp"
 #include "app/store/store.hpp"
-#include "host/fake_platform.hpp"
-#include "host/temp_dir.hpp"
-#include "app/main_fixtures.hpp"
+#include "support/fake_platform.hpp"
+#include "support/temp_dir.hpp"
 
 namespace brightfold {
 namespace {

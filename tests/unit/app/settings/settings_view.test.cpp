@@ -1,6 +1,8 @@
 // The settings view model (chips for the working copies, the Stripe section,
 // the reset row) and its commands over a real store: the export through the
 // save dialog, and the launch-at-login answer.
+#include "app/settings/settings_view.hpp"
+
 #include <gtest/gtest.h>
 
 #include <deque>
@@ -8,20 +10,19 @@
 #include <fstream>
 #include <sstream>
 
-#include "app/settings/export_actions.hpp"
 #include "app/commands.hpp"
 #include "app/context.hpp"
+#include "app/main_fixtures.hpp"
 #include "app/modules.hpp"
+#include "app/movements/movements_view.hpp"
 #include "app/notifier.hpp"
+#include "app/settings/export_actions.hpp"
 #include "app/store/store.hpp"
 #include "app/stripe/connection.hpp"
-#include "app/movements/movements_view.hpp"
-#include "app/settings/settings_view.hpp"
 #include "core/csv.hpp"
 #include "core/dates.hpp"
-#include "host/fake_platform.hpp"
-#include "host/temp_dir.hpp"
-#include "app/main_fixtures.hpp"
+#include "support/fake_platform.hpp"
+#include "support/temp_dir.hpp"
 
 namespace brightfold {
 namespace {

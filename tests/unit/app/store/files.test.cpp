@@ -1,13 +1,14 @@
 // Writing pieces of a text to a file one after the other.
-#include <gtest/gtest.h>
+#include "app/store/files.hpp"
+
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <string>
 #include <vector>
 
-#include "app/store/files.hpp"
-#include "host/temp_dir.hpp"
+#include "support/temp_dir.hpp"
 
 namespace brightfold {
 namespace {

@@ -14,13 +14,13 @@
 #include "app/commands.hpp"
 #include "app/context.hpp"
 #include "app/import/import_actions.hpp"
+#include "app/main_fixtures.hpp"
 #include "app/modules.hpp"
 #include "app/notifier.hpp"
 #include "app/store/store.hpp"
 #include "core/stripe_merge.hpp"
-#include "host/fake_platform.hpp"
-#include "host/temp_dir.hpp"
-#include "app/main_fixtures.hpp"
+#include "support/fake_platform.hpp"
+#include "support/temp_dir.hpp"
 
 namespace brightfold {
 namespace {

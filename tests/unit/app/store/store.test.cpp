@@ -1,3 +1,5 @@
+#include "app/store/store.hpp"
+
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -6,12 +8,11 @@
 #include <filesystem>
 #include <random>
 
-#include "app/store/files.hpp"
 #include "app/notifier.hpp"
-#include "app/store/store.hpp"
+#include "app/store/files.hpp"
 #include "core/format.hpp"
-#include "host/fake_platform.hpp"
-#include "host/temp_dir.hpp"
+#include "support/fake_platform.hpp"
+#include "support/temp_dir.hpp"
 
 using namespace brightfold;
 using brightfold::testing::FakePlatform;

@@ -1,9 +1,16 @@
-// A scriptable Platform for unit tests: every query answers from a public
-// field (nullopt = the query fails) and every action is recorded.
+// A scriptable Platform for the tests of every layer: every query answers
+// from a public field (nullopt = the query fails) and every action is
+// recorded. Tasks posted to the main loop run at once, or, on a platform
+// made with MainLoop::queued, wait (posted from any thread) until the test
+// runs them with runOne or runUntil.
 #pragma once
 
+#include <chrono>
+#include <condition_variable>
+#include <deque>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -25,8 +32,12 @@ struct Notification {
     std::string title, body;
 };
 
+enum class MainLoop { immediate, queued };
+
 class FakePlatform : public Platform {
 public:
+    explicit FakePlatform(MainLoop loop = MainLoop::immediate) : loop_(loop) {}
+
     std::map<WindowId, FakeWindow> windows{{WindowId::main, {}}, {WindowId::popover, {}}};
     std::vector<ActivationPolicy> policies;
     std::optional<std::vector<Monitor>> screens = std::vector<Monitor>{{0, 0, 1920, 1080, 1.0}};
@@ -126,10 +137,49 @@ public:
     void quit(int status) override { quits.push_back(status); }
     TimeMs now() override { return wall; }
     double monotonicMs() override { return mono; }
-    void postToMain(std::function<void()> task) override { task(); }
+    void postToMain(std::function<void()> task) override {
+        if (loop_ == MainLoop::immediate) return task();
+        {
+            std::lock_guard lock(mutex_);
+            queue_.push_back(std::move(task));
+        }
+        ready_.notify_all();
+    }
     void every(double intervalMs, std::function<void()> task) override {
         timers.emplace_back(intervalMs, std::move(task));
     }
+
+    // Runs the next posted task, waiting for it as long as needed.
+    void runOne() {
+        std::unique_lock lock(mutex_);
+        ready_.wait(lock, [this] { return !queue_.empty(); });
+        runFront(lock);
+    }
+    // Runs posted tasks until `done` holds; false after `timeout`.
+    bool runUntil(const std::function<bool()>& done,
+                  std::chrono::milliseconds timeout = std::chrono::seconds(20)) {
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        while (!done()) {
+            std::unique_lock lock(mutex_);
+            if (!ready_.wait_until(lock, deadline, [this] { return !queue_.empty(); }))
+                return false;
+            runFront(lock);
+        }
+        return true;
+    }
+
+private:
+    void runFront(std::unique_lock<std::mutex>& lock) {
+        auto task = std::move(queue_.front());
+        queue_.pop_front();
+        lock.unlock();
+        task();
+    }
+
+    MainLoop loop_;
+    std::mutex mutex_;
+    std::condition_variable ready_;
+    std::deque<std::function<void()>> queue_;
 };
 
 }  // namespace brightfold::testing

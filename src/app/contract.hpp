@@ -13,13 +13,20 @@
 // Field types the pages understand: std::string, bool, int, std::int64_t,
 // double, TimeMs, std::optional<T> (T | null), std::vector<T> (T[]),
 // std::map<std::string, T> (Record<string, T>), Json (unknown) and other
-// contract structs. A field whose values are a closed set of texts may say
-// so in a trailing comment, `// ts: 'up' | 'down' | 'flat'`.
+// contract structs, and closed sets of names: an `enum class` followed by
+//
+//     BF_ENUM(Tone, (up, "up"), (down, "down"), (flat, "flat"))
+//
+// which writes each value as its name and refuses any other text; the pages
+// see the union of the names ('up' | 'down' | 'flat').
 #pragma once
 
+#include <iterator>
+#include <map>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -81,18 +88,75 @@ template <typename T>
 struct IsOptional<std::optional<T>> : std::true_type {};
 
 template <typename T>
+struct IsStringMap : std::false_type {};
+template <typename T>
+struct IsStringMap<std::map<std::string, T>> : std::true_type {};
+
+// The names of a BF_ENUM set, found by argument-dependent lookup.
+template <typename E>
+const auto& namesOf() {
+    return contractEnumNames(E{});
+}
+
+// `"mrr" or "arr"`, `one of "a", "b", "c"`.
+template <typename E>
+std::string enumExpected() {
+    const auto& names = namesOf<E>();
+    const std::size_t count = std::size(names);
+    std::string text = count > 2 ? "one of " : "";
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i > 0) text += count > 2 ? ", " : " or ";
+        text += '"';
+        text += names[i].second;
+        text += '"';
+    }
+    return text;
+}
+
+template <typename E>
+std::string_view enumName(E value) {
+    for (const auto& [v, name] : namesOf<E>())
+        if (v == value) return name;
+    return {};
+}
+
+template <typename E>
+std::optional<E> enumValue(std::string_view name) {
+    for (const auto& [value, n] : namesOf<E>())
+        if (n == name) return value;
+    return std::nullopt;
+}
+
+template <typename E>
+void enumFromJson(const Json& in, E& out, const std::string& path = {}) {
+    if (in.is_string()) {
+        const auto& text = in.get_ref<const std::string&>();
+        for (const auto& [value, name] : namesOf<E>()) {
+            if (name == text) {
+                out = value;
+                return;
+            }
+        }
+    }
+    throw ContractError(path, enumExpected<E>());
+}
+
+template <typename T>
 std::string expectedText() {
-    if constexpr (std::is_same_v<T, bool>) return "a boolean";
+    if constexpr (std::is_enum_v<T>) return enumExpected<T>();
+    else if constexpr (std::is_same_v<T, bool>) return "a boolean";
     else if constexpr (std::is_arithmetic_v<T>) return "a number";
     else if constexpr (std::is_same_v<T, std::string>) return "a string";
     else if constexpr (IsVector<T>::value) return "a list";
+    else if constexpr (IsStringMap<T>::value) return "an object";
     else if constexpr (IsOptional<T>::value) return expectedText<typename T::value_type>() + " or null";
     else return "an object";
 }
 
 // Reads one value at `path`. Scalars must have the declared JSON type (no
-// silent number-to-text or text-to-number); a list names the failing item;
-// a nested contract struct puts this path in front of its field's.
+// silent number-to-text or text-to-number); a list or a map names the
+// failing item ("rows[2]", "totals.x"); a nested contract struct puts this
+// path in front of its field's.
 template <typename T>
 void readAt(const Json& in, T& out, const std::string& path) {
     if constexpr (IsOptional<T>::value) {
@@ -113,6 +177,17 @@ void readAt(const Json& in, T& out, const std::string& path) {
             items.push_back(std::move(item));
         }
         out = std::move(items);
+    } else if constexpr (IsStringMap<T>::value) {
+        if (!in.is_object()) throw ContractError(path, expectedText<T>());
+        T items;
+        for (const auto& [key, item] : in.items()) {
+            typename T::mapped_type value{};
+            readAt(item, value, path + "." + key);
+            items.emplace(key, std::move(value));
+        }
+        out = std::move(items);
+    } else if constexpr (std::is_enum_v<T>) {
+        enumFromJson(in, out, path);
     } else {
         if constexpr (std::is_same_v<T, bool>) {
             if (!in.is_boolean()) throw ContractError(path, expectedText<T>());
@@ -132,6 +207,13 @@ void readAt(const Json& in, T& out, const std::string& path) {
 }
 
 }  // namespace contract_detail
+
+// The value of a closed set with this name, or nullopt.
+template <typename E>
+std::optional<E> enumFromName(std::string_view name) {
+    return contract_detail::enumValue<E>(name);
+}
+
 }  // namespace brightfold
 
 #define BF_CONTRACT_TO(field) out[#field] = value.field;
@@ -147,4 +229,24 @@ void readAt(const Json& in, T& out, const std::string& path) {
     inline void from_json(const ::brightfold::Json& in, Type& value) {                \
         if (!in.is_object()) throw ::brightfold::ContractError("", "an object");     \
         NLOHMANN_JSON_EXPAND(NLOHMANN_JSON_PASTE(BF_CONTRACT_FROM, __VA_ARGS__))      \
+    }
+
+#define BF_ENUM_ENTRY_(value, name) {E::value, std::string_view(name)},
+#define BF_ENUM_ENTRY(pair) BF_ENUM_ENTRY_ pair
+
+#define BF_ENUM(Type, ...)                                                                      \
+    inline const auto& contractEnumNames(Type) {                                                \
+        using E = Type;                                                                         \
+        static const std::pair<E, std::string_view> names[] = {                                 \
+            NLOHMANN_JSON_EXPAND(NLOHMANN_JSON_PASTE(BF_ENUM_ENTRY, __VA_ARGS__))};             \
+        return names;                                                                           \
+    }                                                                                           \
+    inline void to_json(::brightfold::Json& out, Type value) {                                  \
+        out = std::string(::brightfold::contract_detail::enumName(value));                     \
+    }                                                                                           \
+    inline void from_json(const ::brightfold::Json& in, Type& value) {                          \
+        ::brightfold::contract_detail::enumFromJson(in, value);                                 \
+    }                                                                                           \
+    inline bool operator==(Type value, std::string_view name) {                                 \
+        return ::brightfold::contract_detail::enumName(value) == name;                         \
     }

@@ -1,4 +1,5 @@
 #include "host/host.hpp"
+#include "host/host_args.hpp"
 
 #include "app/app_info.hpp"
 #include "app/duties.hpp"
@@ -116,36 +117,36 @@ void Host::dispatch(const std::string& name, const Json& args, CommandReply repl
 void Host::registerHostCommands() {
     Platform& p = platform_;
 
-    commands_.add("quit_app", [&p](const Json&, CommandReply reply) {
+    commands_.addRaw<NoArgs, std::nullptr_t>("quit_app", [&p](const Json&, CommandReply reply) {
         reply(kNothing);
         p.quit(0);
     });
-    commands_.addSync("hide_popover", [&p](const Json&) -> Result<Json> {
+    commands_.addSyncRaw<NoArgs, std::nullptr_t>("hide_popover", [&p](const Json&) -> Result<std::nullptr_t> {
         if (p.windowExists(WindowId::popover)) p.hide(WindowId::popover);
-        return kNothing;
+        return nullptr;
     });
-    commands_.addSync("set_tray_title", [&p](const Json& args) -> Result<Json> {
+    commands_.addSyncRaw<TrayTitleArgs, std::nullptr_t>("set_tray_title", [&p](const Json& args) -> Result<std::nullptr_t> {
         auto title = stringArg(args, "title");
         if (!title) return fail(title.error());
         if (p.trayExists()) p.setTrayTitle(title.value());
-        return kNothing;
+        return nullptr;
     });
-    commands_.addSync("read_text_file", [](const Json& args) -> Result<Json> {
+    commands_.addSyncRaw<TextFileArgs, std::string>("read_text_file", [](const Json& args) -> Result<std::string> {
         auto path = stringArg(args, "path");
         if (!path) return fail(path.error());
         auto text = readTextFile(path.value());
         if (!text) return fail(text.error());
-        return Json(std::move(text).value());
+        return std::move(text).value();
     });
-    commands_.addSync("write_text_file", [](const Json& args) -> Result<Json> {
+    commands_.addSyncRaw<TextFileArgs, std::nullptr_t>("write_text_file", [](const Json& args) -> Result<std::nullptr_t> {
         auto path = stringArg(args, "path");
         if (!path) return fail(path.error());
         auto contents = stringArg(args, "contents");
         if (!contents) return fail(contents.error());
         if (Status s = writeWholeFile(path.value(), contents.value()); !s) return fail(s.error());
-        return kNothing;
+        return nullptr;
     });
-    commands_.addSync("write_binary_file", [](const Json& args) -> Result<Json> {
+    commands_.addSyncRaw<BinaryFileArgs, std::nullptr_t>("write_binary_file", [](const Json& args) -> Result<std::nullptr_t> {
         auto path = stringArg(args, "path");
         if (!path) return fail(path.error());
         auto data = stringArg(args, "dataBase64");
@@ -155,30 +156,30 @@ void Host::registerHostCommands() {
         const auto& b = bytes.value();
         if (Status s = writeWholeFile(path.value(), {reinterpret_cast<const char*>(b.data()), b.size()}); !s)
             return fail(s.error());
-        return kNothing;
+        return nullptr;
     });
-    commands_.addSync("open_main_window", [&p](const Json&) -> Result<Json> {
+    commands_.addSyncRaw<NoArgs, std::nullptr_t>("open_main_window", [&p](const Json&) -> Result<std::nullptr_t> {
         open_main_window(p);
-        return kNothing;
+        return nullptr;
     });
-    commands_.addSync("reveal_data_file", [&p](const Json&) -> Result<Json> {
+    commands_.addSyncRaw<NoArgs, std::nullptr_t>("reveal_data_file", [&p](const Json&) -> Result<std::nullptr_t> {
         auto dir = p.dataDirectory();
         if (!dir) return fail(dir.error());
         std::string path = dir.value();
         if (!path.empty() && path.back() != '/') path += '/';
         if (Status s = p.revealFile(path + kDataFileName); !s) return fail(s.error());
-        return kNothing;
+        return nullptr;
     });
-    commands_.addSync("set_hotkey_enabled", [this](const Json& args) -> Result<Json> {
+    commands_.addSyncRaw<HotkeyArgs, std::nullptr_t>("set_hotkey_enabled", [this](const Json& args) -> Result<std::nullptr_t> {
         auto enabled = boolArg(args, "enabled");
         if (!enabled) return fail(enabled.error());
         if (enabled.value()) {
-            if (platform_.hotkeyRegistered()) return kNothing;
+            if (platform_.hotkeyRegistered()) return nullptr;
             if (Status s = platform_.registerHotkey([this] { onHotkeyPressed(); }); !s) return fail(s.error());
         } else {
             if (Status s = platform_.unregisterHotkey(); !s) return fail(s.error());
         }
-        return kNothing;
+        return nullptr;
     });
 }
 
@@ -187,46 +188,43 @@ void Host::registerAppCommands() {
     DocumentStore& store = *store_;
 
     // The document exactly as a save would write it under "data".
-    commands_.addSync("document_get", [&store](const Json&) -> Result<Json> { return toJson(store.doc()); });
+    commands_.addSyncRaw<NoArgs, Json>("document_get", [&store](const Json&) -> Result<Json> { return toJson(store.doc()); });
     // The shared clock the pages re-render with (every 30 s).
-    commands_.addSync("clock_now", [&p](const Json&) -> Result<Json> { return Json(p.now()); });
-    commands_.addSync("store_status", [&store](const Json&) -> Result<Json> {
+    commands_.addSyncRaw<NoArgs, TimeMs>("clock_now", [&p](const Json&) -> Result<TimeMs> { return p.now(); });
+    commands_.addSyncRaw<NoArgs, Json>("store_status", [&store](const Json&) -> Result<Json> {
         return Json{{"ready", store.ready()},
                     {"problem", store.loadProblem() ? Json(*store.loadProblem()) : Json(nullptr)},
                     {"path", store.filePath()}};
     });
     // The damaged-file banner of the main window (null when all is well),
     // and its button: the file kept aside, shown in the file manager.
-    commands_.addSync("store_banner", [&store](const Json&) -> Result<Json> { return Json(storeBanner(store)); });
-    commands_.addSync("reveal_kept_file", [&p, &store](const Json&) -> Result<Json> {
+    commands_.addSyncRaw<NoArgs, std::optional<StoreBanner>>("store_banner", [&store](const Json&) -> Result<std::optional<StoreBanner>> { return storeBanner(store); });
+    commands_.addSyncRaw<NoArgs, std::nullptr_t>("reveal_kept_file", [&p, &store](const Json&) -> Result<std::nullptr_t> {
         if (!store.keptAsidePath()) return fail("No damaged data file was kept aside");
         if (Status s = p.revealFile(*store.keptAsidePath()); !s) return fail(s.error());
-        return kNothing;
+        return nullptr;
     });
-    commands_.addSync("app_info", [](const Json&) -> Result<Json> {
+    commands_.addSyncRaw<NoArgs, Json>("app_info", [](const Json&) -> Result<Json> {
         return Json{{"name", kAppName}, {"version", kAppVersion}, {"identifier", kAppId}};
     });
     // The popover's quick actions: the main window first, then the request.
-    const std::pair<const char*, const char*> requests[] = {
-        {"request_add_income", "brightfold://add-income"},
-        {"request_add_payment", "brightfold://add-payment"},
-        {"request_share", "brightfold://share"},
-    };
-    for (const auto& [command, event] : requests) {
-        std::string ev = event;
-        commands_.addSync(command, [&p, ev](const Json&) -> Result<Json> {
+    const auto request = [&p](std::string event) {
+        return [&p, event = std::move(event)](const Json&) -> Result<std::nullptr_t> {
             open_main_window(p);
-            p.emitEvent(ev);
-            return kNothing;
-        });
-    }
-    commands_.addSync("page_ready", [this](const Json& args) -> Result<Json> {
+            p.emitEvent(event);
+            return nullptr;
+        };
+    };
+    commands_.addSyncRaw<NoArgs, std::nullptr_t>("request_add_income", request("brightfold://add-income"));
+    commands_.addSyncRaw<NoArgs, std::nullptr_t>("request_add_payment", request("brightfold://add-payment"));
+    commands_.addSyncRaw<NoArgs, std::nullptr_t>("request_share", request("brightfold://share"));
+    commands_.addSyncRaw<PageReadyArgs, std::nullptr_t>("page_ready", [this](const Json& args) -> Result<std::nullptr_t> {
         auto page = stringArg(args, "page");
         if (!page) return fail(page.error());
         if (page.value() != "main" && page.value() != "popover")
             return fail("invalid argument `page`: expected \"main\" or \"popover\"");
         onPageLoaded(page.value());
-        return kNothing;
+        return nullptr;
     });
 }
 

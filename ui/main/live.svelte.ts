@@ -2,7 +2,7 @@
 // whenever its arguments change, after every save (brightfold://data-changed,
 // or an action of this window that just finished) and on each tick of the
 // shared 30-second clock. Replies that arrive out of order are dropped.
-import { invoke, listen, type Args } from '../shared/bridge';
+import { invoke, listen, type ArgsOf, type CommandName, type ResultOf } from '../shared/bridge';
 import { clock } from '../shared/clock';
 
 let version = $state(0);
@@ -33,7 +33,8 @@ export interface Live<T> {
 }
 
 /** Must be called while a component initialises. */
-export function live<T>(cmd: string, args: () => Args | null): Live<T> {
+export function live<C extends CommandName>(cmd: C, args: () => ArgsOf<C> | null): Live<ResultOf<C>> {
+  type T = ResultOf<C>;
   ensureListening();
   let value = $state<T | null>(null);
   let error = $state<string | null>(null);
@@ -43,7 +44,7 @@ export function live<T>(cmd: string, args: () => Args | null): Live<T> {
     const a = args();
     if (a === null) return;
     const ticket = ++latest;
-    invoke<T>(cmd, a).then(
+    invoke(cmd, a).then(
       (v) => {
         if (ticket === latest) {
           value = v;
@@ -69,7 +70,7 @@ export function live<T>(cmd: string, args: () => Args | null): Live<T> {
  * Runs one action command and refreshes the live models. Returns the error
  * text when it failed, else null.
  */
-export async function act(cmd: string, args: Args = {}): Promise<string | null> {
+export async function act<C extends CommandName>(cmd: C, args?: ArgsOf<C>): Promise<string | null> {
   try {
     await invoke(cmd, args);
     return null;

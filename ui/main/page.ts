@@ -2,13 +2,9 @@
 import { invoke, listen } from '../shared/bridge';
 import { applyTheme } from '../shared/theme';
 
-interface StoredDocument {
-  settings?: { theme?: string };
-}
-
 async function readTheme(): Promise<string> {
-  const doc = await invoke<StoredDocument>('document_get');
-  return doc?.settings?.theme ?? 'system';
+  const settings = await invoke('settings_open');
+  return settings?.theme ?? 'system';
 }
 
 let lastTheme: string | null = null;

@@ -28,7 +28,24 @@ export const KNOWN_EVENTS: readonly BrightfoldEvent[] = [
   'brightfold://update-changed',
 ];
 
+import type { Commands } from '../generated/contract';
+
 export type Args = Record<string, unknown>;
+
+/** The name of a command the C++ side registers. */
+export type CommandName = keyof Commands;
+/** What a command answers with. */
+export type ResultOf<C extends CommandName> = Commands[C]['result'];
+/**
+ * What a command takes. The host keeps its default for any key left out or
+ * null (at any depth), so every key may be omitted.
+ */
+export type ArgsOf<C extends CommandName> = Loose<Commands[C]['args']>;
+type Loose<T> = T extends readonly (infer U)[]
+  ? Loose<U>[]
+  : T extends object
+    ? { [K in keyof T]?: Loose<T[K]> | null }
+    : T;
 
 /** A command's error reply: `message` is the command's error text as sent. */
 export class BridgeError extends Error {
@@ -131,11 +148,15 @@ async function invokeHttp(cmd: string, args: Args): Promise<unknown> {
   }
 }
 
-/** Calls a C++ command. Resolves with its JSON result (null for "nothing"). */
-export function invoke<T = unknown>(cmd: string, args: Args = {}): Promise<T> {
+/**
+ * Calls a C++ command. Resolves with its JSON result (null for "nothing"),
+ * typed by the command's name.
+ */
+export function invoke<C extends CommandName>(cmd: C, args: ArgsOf<C> = {} as ArgsOf<C>): Promise<ResultOf<C>> {
   const handler = webkitHandler();
-  const pending = handler ? invokeWebKit(handler, cmd, args) : invokeHttp(cmd, args);
-  return pending as Promise<T>;
+  const sent = args as Args;
+  const pending = handler ? invokeWebKit(handler, cmd, sent) : invokeHttp(cmd, sent);
+  return pending as Promise<ResultOf<C>>;
 }
 
 let eventSource: EventSource | null = null;

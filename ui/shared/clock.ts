@@ -8,7 +8,7 @@ export const CLOCK_INTERVAL_MS = 30_000;
 
 async function readClock(set: (ms: number) => void): Promise<void> {
   try {
-    const ms = await invoke<number>('clock_now');
+    const ms = await invoke('clock_now');
     if (typeof ms === 'number' && Number.isFinite(ms)) set(ms);
   } catch {
     // A missed tick is harmless: the next one comes in 30 seconds.

@@ -19,5 +19,5 @@ export function frameAmounts(from: number, to: number, samples = FRAME_SAMPLES):
 
 /** Texts for the given amounts in the currency, from command format_money_list. */
 export function formatMoneyList(amounts: number[], currency: string): Promise<string[]> {
-  return invoke<string[]>('format_money_list', { amounts, currency });
+  return invoke('format_money_list', { amounts, currency });
 }

@@ -3,7 +3,7 @@
 // by either window), and, for time-dependent views, on every clock tick.
 // Replies that arrive out of order are dropped, so the newest request wins.
 import { readable, type Readable } from 'svelte/store';
-import { invoke, listen, type Args } from './bridge';
+import { invoke, listen, type ArgsOf, type CommandName, type ResultOf } from './bridge';
 import { clock } from './clock';
 
 export interface ViewModelState<T> {
@@ -23,14 +23,19 @@ export interface ViewModelStore<T> extends Readable<ViewModelState<T>> {
   refresh(): void;
 }
 
-export function viewModel<T>(cmd: string, args: Args = {}, options: ViewModelOptions = {}): ViewModelStore<T> {
+export function viewModel<C extends CommandName>(
+  cmd: C,
+  args?: ArgsOf<C>,
+  options: ViewModelOptions = {},
+): ViewModelStore<ResultOf<C>> {
+  type T = ResultOf<C>;
   let refreshNow: () => void = () => {};
   const store = readable<ViewModelState<T>>({ value: null, error: null }, (set, update) => {
     let latest = 0;
     let stopped = false;
     const fetchModel = () => {
       const ticket = ++latest;
-      invoke<T>(cmd, args).then(
+      invoke(cmd, args).then(
         (value) => {
           if (!stopped && ticket === latest) set({ value, error: null });
         },

@@ -1,8 +1,15 @@
 // Writes the pages' TypeScript types from the C++ contract: every struct
 // under src/ that a `BF_CONTRACT(Type, fields...)` line follows becomes an
-// `export interface Type` with those fields, in that order.
+// `export interface Type` with those fields, in that order; every
+// `BF_ENUM(Type, (value, "name"), ...)` a union of its names; and every
+// command registered with its types (`table.addSync<Args, Result>("name", ...)`
+// and the `addSyncRaw`, `add`, `addRaw` forms) an entry of the `Commands` map
+// the pages' `invoke` is typed by.
 //
-//   node tools/contract-gen.mjs [--src ../src] [--out generated/contract.ts]
+//   node tools/contract-gen.mjs [--src ../src] [--out generated/contract.ts] [--check]
+//
+// The output is committed; --check fails when it is not what the headers
+// give, without writing it.
 //
 // Field types: std::string (or the union its `// ts: 'a' | 'b'` comment
 // names), bool, the number types, std::optional<T> (T | null),
@@ -135,6 +142,58 @@ function parseMembers(body) {
   return members;
 }
 
+// Every `BF_ENUM(Type, (value, "name"), ...)` of one header: [{name, values, file}].
+export function enumsOf(text, file) {
+  const out = [];
+  const re = /^[ \t]*BF_ENUM\s*\(/gm;
+  for (let m; (m = re.exec(text)); ) {
+    const open = text.indexOf('(', m.index);
+    const end = matchBracket(text, open);
+    if (end < 0) throw new ContractGenError(`${file}: unclosed BF_ENUM(`);
+    const [name, ...pairs] = splitTop(text.slice(open + 1, end - 1), ',').map((a) => a.trim());
+    const values = pairs.map((pair) => {
+      const v = /^\(\s*[A-Za-z_]\w*\s*,\s*"([^"\\]*)"\s*\)$/.exec(pair);
+      if (!v) throw new ContractGenError(`${file}: cannot read BF_ENUM(${name}) value ${pair}`);
+      return v[1];
+    });
+    if (!/^[A-Za-z_]\w*$/.test(name) || values.length === 0)
+      throw new ContractGenError(`${file}: cannot read BF_ENUM(${name})`);
+    out.push({ name, values, file });
+  }
+  return out;
+}
+
+// Every typed command registration of one source: [{name, args, result, file}].
+export function commandsOf(text, file) {
+  const out = [];
+  const code = text
+    .split('\n')
+    .map((line) => {
+      const at = findLineComment(line);
+      return at < 0 ? line : line.slice(0, at);
+    })
+    .join('\n');
+  const re = /\.(?:addSync|addSyncRaw|add|addRaw)\s*</g;
+  for (let m; (m = re.exec(code)); ) {
+    let depth = 0;
+    let close = -1;
+    for (let i = m.index + m[0].length - 1; i < code.length; i++) {
+      if (code[i] === '<') depth++;
+      else if (code[i] === '>' && --depth === 0) {
+        close = i;
+        break;
+      }
+    }
+    if (close < 0) continue;
+    const call = /^\s*\(\s*"([a-z0-9_]+)"/.exec(code.slice(close + 1));
+    if (!call) continue;
+    const types = splitTop(code.slice(m.index + m[0].length, close), ',').map((t) => t.trim());
+    if (types.length !== 2) throw new ContractGenError(`${file}: command ${call[1]} needs <Args, Result>`);
+    out.push({ name: call[1], args: types[0], result: types[1], file });
+  }
+  return out;
+}
+
 // Every `BF_CONTRACT(...)` of one header with its struct: [{name, fields, file, doc}].
 export function contractsOf(text, file) {
   const out = [];
@@ -192,37 +251,67 @@ export function tsType(cppType, ts, known, where) {
   if (type === 'bool') return 'boolean';
   if (NUMBER_TYPES.has(type)) return 'number';
   if (type === 'Json' || type === 'nlohmann::json' || type === 'nlohmann::ordered_json') return 'unknown';
+  if (type === 'std::nullptr_t') return 'null';
+  if (type === 'NoArgs') return 'Record<string, never>';
   if (known.has(type)) return type;
   throw new ContractGenError(`${where}: field type ${type} is neither a basic type nor a contract struct`);
 }
 
-// The TypeScript text for the contracts of these headers ({path, text}).
-export function generate(headers) {
+// The TypeScript text for the contracts of these headers and the commands
+// of these sources ({path, text}; sources default to the headers).
+export function generate(headers, sources = headers) {
   const contracts = [];
   const byName = new Map();
+  const enums = [];
   for (const { path, text } of headers) {
-    for (const c of contractsOf(text, path)) {
+    for (const c of [...enumsOf(text, path), ...contractsOf(text, path)]) {
       const other = byName.get(c.name);
       if (other) throw new ContractGenError(`${c.file}: contract ${c.name} is also declared in ${other.file}`);
       byName.set(c.name, c);
-      contracts.push(c);
+      (c.values ? enums : contracts).push(c);
+    }
+  }
+  const commands = new Map();
+  for (const { path, text } of sources) {
+    for (const c of commandsOf(text, path)) {
+      const other = commands.get(c.name);
+      if (other) throw new ContractGenError(`${c.file}: command ${c.name} is also registered in ${other.file}`);
+      commands.set(c.name, c);
     }
   }
   const known = new Set(byName.keys());
+  const quote = (v) => `'${v.replace(/\\/g, '\\\\').replace(/'/g, "\\'")}'`;
   let out =
-    '// Generated from the BF_CONTRACT declarations under src/ by ui/tools/contract-gen.mjs.\n' +
-    '// Do not edit: change the C++ struct and rebuild.\n';
+    '// Generated from the BF_CONTRACT and BF_ENUM declarations and the typed command\n' +
+    '// registrations under src/ by ui/tools/contract-gen.mjs.\n' +
+    '// Do not edit: change the C++ side and run `npm run contract` in ui/.\n';
   let lastFile = null;
-  for (const c of contracts) {
-    if (c.file !== lastFile) {
-      out += `\n// ---- ${c.file}\n`;
-      lastFile = c.file;
+  const section = (file) => {
+    if (file !== lastFile) {
+      out += `\n// ---- ${file}\n`;
+      lastFile = file;
+    }
+  };
+  for (const c of [...enums, ...contracts].sort((a, b) => (a.file < b.file ? -1 : a.file > b.file ? 1 : 0))) {
+    section(c.file);
+    if (c.values) {
+      out += `\nexport type ${c.name} = ${c.values.map(quote).join(' | ')};\n`;
+      continue;
     }
     out += `\nexport interface ${c.name} {\n`;
     for (const f of c.fields) out += `  ${f.name}: ${tsType(f.type, f.ts, known, `${c.file}: ${c.name}.${f.name}`)};\n`;
     out += '}\n';
   }
-  return { text: out, count: contracts.length, names: [...known] };
+  if (commands.size > 0) {
+    out += '\n// ---- commands\n\n// Every command a page can call: its arguments and its result.\nexport interface Commands {\n';
+    for (const c of [...commands.values()].sort((a, b) => (a.name < b.name ? -1 : 1))) {
+      const where = `${c.file}: command ${c.name}`;
+      const args = c.args === 'Json' ? 'Record<string, unknown>' : tsType(c.args, null, known, where);
+      out += `  ${c.name}: { args: ${args}; result: ${tsType(c.result, null, known, where)} };\n`;
+    }
+    out += '}\n';
+  }
+  return { text: out, count: contracts.length + enums.length, commands: commands.size, names: [...known] };
 }
 
 function headersUnder(root) {
@@ -231,7 +320,7 @@ function headersUnder(root) {
     for (const entry of readdirSync(dir, { withFileTypes: true }).sort((a, b) => a.name.localeCompare(b.name))) {
       const path = join(dir, entry.name);
       if (entry.isDirectory()) walk(path);
-      else if (/\.(hpp|h)$/.test(entry.name)) files.push(path);
+      else if (/\.(hpp|h|cpp)$/.test(entry.name)) files.push(path);
     }
   };
   walk(root);
@@ -240,10 +329,10 @@ function headersUnder(root) {
 
 export function generateFromTree(srcDir) {
   const base = dirname(resolve(srcDir));
+  const files = headersUnder(srcDir).map((path) => ({ path: relative(base, path), text: readFileSync(path, 'utf8') }));
   return generate(
-    headersUnder(srcDir)
-      .map((path) => ({ path: relative(base, path), text: readFileSync(path, 'utf8') }))
-      .filter((h) => h.path !== join('src', 'app', 'contract.hpp')),
+    files.filter((h) => /\.(hpp|h)$/.test(h.path) && h.path !== join('src', 'app', 'contract.hpp')),
+    files,
   );
 }
 
@@ -267,9 +356,20 @@ if (process.argv[1] && resolve(process.argv[1]) === fileURLToPath(import.meta.ur
   const src = resolve(arg('--src', join(here, '..', '..', 'src')));
   const outPath = resolve(arg('--out', join(here, '..', 'generated', 'contract.ts')));
   try {
-    const { text, count } = generateFromTree(src);
-    const changed = writeIfChanged(outPath, text);
-    if (process.argv.includes('--verbose') || changed) console.log(`contract-gen: ${count} types -> ${outPath}${changed ? '' : ' (unchanged)'}`);
+    const { text, count, commands } = generateFromTree(src);
+    if (process.argv.includes('--check')) {
+      if (!existsSync(outPath) || readFileSync(outPath, 'utf8') !== text) {
+        console.error(
+          `contract-gen: ${relative(process.cwd(), outPath)} is not what the C++ side declares; ` +
+            'run `npm run contract` in ui/ and commit it',
+        );
+        process.exit(1);
+      }
+    } else {
+      const changed = writeIfChanged(outPath, text);
+      if (process.argv.includes('--verbose') || changed)
+        console.log(`contract-gen: ${count} types, ${commands} commands -> ${outPath}${changed ? '' : ' (unchanged)'}`);
+    }
   } catch (e) {
     if (!(e instanceof ContractGenError)) throw e;
     console.error(`contract-gen: ${e.message}`);

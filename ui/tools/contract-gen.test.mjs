@@ -75,12 +75,49 @@ test('refuses what the pages could not be typed from', () => {
   );
 });
 
+test('closed sets become unions of their names, typed commands the command map', () => {
+  const header = `
+enum class Kind { added, lost };
+BF_ENUM(Kind, (added, "new"), (lost, "churn"))
+struct Step { Kind kind; std::optional<Kind> next; };
+BF_CONTRACT(Step, kind, next)
+struct StepArgs { int n = 0; };
+BF_CONTRACT(StepArgs, n)`;
+  const source = `
+// table.addSync<Ghost, Ghost>("in_a_comment", ...) is no registration
+void registerSteps(CommandTable& table) {
+    table.addSync<StepArgs, std::vector<Step>>("steps", [](const StepArgs& a) -> Result<std::vector<Step>> { return {}; });
+    table.addRaw<NoArgs, std::nullptr_t>("forget", [](const Json&, CommandReply reply) { reply(nullptr); });
+    table.add("untyped", [](const Json&, CommandReply reply) { reply(nullptr); });
+}`;
+  const { text } = generate([{ path: 'src/s.hpp', text: header }], [
+    { path: 'src/s.hpp', text: header },
+    { path: 'src/s.cpp', text: source },
+  ]);
+  assert.match(text, /^export type Kind = 'new' \| 'churn';$/m);
+  assert.deepEqual(iface(text, 'Step'), ['kind: Kind;', 'next: Kind | null;']);
+  assert.deepEqual(iface(text, 'Commands'), [
+    'forget: { args: Record<string, never>; result: null };',
+    'steps: { args: StepArgs; result: Step[] };',
+  ]);
+  const refused = [
+    ['an unreadable value', 'BF_ENUM(K, (a, b))', /cannot read BF_ENUM\(K\) value/],
+    ['a command of unknown types', 'void f(CommandTable& t) { t.addSync<Ghost, int>("g", h); }', /Ghost is neither/],
+    ['one type for a command', 'void f(CommandTable& t) { t.addSync<int>("g", h); }', /needs <Args, Result>/],
+  ];
+  for (const [what, text, message] of refused)
+    assert.throws(() => gen(text), (e) => e instanceof ContractGenError && message.test(e.message), what);
+});
+
 test('the headers under src give the view models the pages use', () => {
   const here = dirname(fileURLToPath(import.meta.url));
   const { text, names } = generateFromTree(join(here, '..', '..', 'src'));
   for (const name of ['DashboardView', 'ChartView', 'PopoverView', 'IncomeEditorInit', 'SettingsView', 'MovementsView',
     'ShareDialogView', 'Delta'])
     assert.ok(names.includes(name), name);
-  assert.deepEqual(iface(text, 'Delta'), ['value: number;', 'text: string;', "tone: 'up' | 'down' | 'flat';"]);
+  assert.deepEqual(iface(text, 'Delta'), ['value: number;', 'text: string;', 'tone: Trend;']);
+  assert.match(text, /^export type Trend = 'up' \| 'down' \| 'flat';$/m);
+  assert.match(text, /^  income_editor_init: \{ args: IncomeEditorArgs; result: IncomeEditorInit \};$/m);
+  assert.match(text, /^  request_share: \{ args: Record<string, never>; result: null \};$/m);
   assert.ok(iface(text, 'IncomeRow').includes('activeSwitch: IncomeSwitch;'));
 });

@@ -110,11 +110,11 @@ std::string timeOfDay(TimeMs t) {
 
 ChartBadge chartBadge(const ChartModel& model, std::string_view timeframeName, std::string_view currency) {
     const std::string name(timeframeName);
-    if (!(std::fabs(model.delta) >= 1)) return ChartBadge{"flat", "No change", name, "No change " + name};
+    if (!(std::fabs(model.delta) >= 1)) return ChartBadge{Trend::flat, "No change", name, "No change " + name};
     const bool up = model.delta > 0;
     std::string text = std::string(up ? "▲ +" : "▼ \u2212") + formatMoney(std::fabs(model.delta), currency);
     if (model.pct) text += " (" + std::string(*model.pct > 0 ? "+" : "") + numberText(*model.pct) + "%)";
-    return ChartBadge{up ? "up" : "down", text, name, text + " " + name};
+    return ChartBadge{up ? Trend::up : Trend::down, text, name, text + " " + name};
 }
 
 ChartView chartView(const DataDocument& doc, std::string_view timeframeKey, double width, double height,
@@ -129,7 +129,7 @@ ChartView chartView(const DataDocument& doc, std::string_view timeframeKey, doub
     view.title = "MRR over time";
     view.tabsLabel = "Chart timeframe";
     for (const ChartTimeframe& f : chartTimeframes())
-        view.tabs.push_back({std::string(f.key), std::string(f.label), f.key == frame.key});
+        view.tabs.push_back({enumFromName<TimeframeKey>(f.key).value(), std::string(f.label), f.key == frame.key});
     view.timeframe = std::string(frame.key);
     if (model && measured)
         view.badge = chartBadge(*model, frame.name, currency);
@@ -183,7 +183,7 @@ ChartView chartView(const DataDocument& doc, std::string_view timeframeKey, doub
     }
 
     const double fractions[4] = {0.0, 1.0 / 3, 2.0 / 3, 1.0};
-    const char* anchors[4] = {"start", "middle", "middle", "end"};
+    const TextAnchor anchors[4] = {TextAnchor::start, TextAnchor::middle, TextAnchor::middle, TextAnchor::end};
     for (int i = 0; i < 4; ++i) {
         const TimeMs t = m.t0 + span * fractions[i];
         ChartDateLabel label;

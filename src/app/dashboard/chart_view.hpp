@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/contract.hpp"
+#include "app/kit/view_common.hpp"
 #include "core/document.hpp"
 
 namespace brightfold {
@@ -61,8 +62,11 @@ struct ChartArgs {
 };
 BF_CONTRACT(ChartArgs, timeframe, width, height)
 
+enum class TimeframeKey { week, month, quarter, year, all };
+BF_ENUM(TimeframeKey, (week, "1w"), (month, "1m"), (quarter, "3m"), (year, "1y"), (all, "all"))
+
 struct ChartTab {
-    std::string key;  // ts: '1w' | '1m' | '3m' | '1y' | 'all'
+    TimeframeKey key = TimeframeKey::quarter;
     std::string label;
     bool selected = false;
 };
@@ -70,7 +74,7 @@ BF_CONTRACT(ChartTab, key, label, selected)
 
 // The change over the timeframe: "▲ +$400 (+12%)", "past 3 months".
 struct ChartBadge {
-    std::string tone;  // ts: 'up' | 'down' | 'flat'
+    Trend tone = Trend::flat;
     std::string text;
     std::string name;
     std::string full;
@@ -98,9 +102,12 @@ struct ChartTick {
 };
 BF_CONTRACT(ChartTick, value, label, zero, y)
 
+enum class TextAnchor { start, middle, end };
+BF_ENUM(TextAnchor, (start, "start"), (middle, "middle"), (end, "end"))
+
 struct ChartDateLabel {
     std::string text;
-    std::string anchor;  // ts: 'start' | 'middle' | 'end'
+    TextAnchor anchor = TextAnchor::middle;
     std::optional<double> x;
     std::optional<double> y;
 };

@@ -14,18 +14,18 @@
 namespace brightfold {
 
 void registerDashboardCommands(CommandTable& table, AppContext& ctx) {
-    table.addSync("dashboard_view", [&ctx](const Json& args) -> Result<Json> {
+    table.addSyncRaw<DashboardOptions, DashboardView>("dashboard_view", [&ctx](const Json& args) -> Result<DashboardView> {
         auto options = readArgs<DashboardOptions>(args);
         if (!options) return fail(options.error());
-        return Json(dashboardView(ctx.store.doc(), options.value(), ctx.platform.now()));
+        return dashboardView(ctx.store.doc(), options.value(), ctx.platform.now());
     });
 
-    table.addSync("chart_view", [&ctx](const Json& args) -> Result<Json> {
+    table.addSyncRaw<ChartArgs, ChartView>("chart_view", [&ctx](const Json& args) -> Result<ChartView> {
         auto chart = readArgs<ChartArgs>(args);
         if (!chart) return fail(chart.error());
         const ChartArgs& a = chart.value();
         if (!findTimeframe(a.timeframe)) return fail("Unknown timeframe " + a.timeframe);
-        return Json(chartView(ctx.store.doc(), a.timeframe, a.width, a.height, ctx.platform.now()));
+        return chartView(ctx.store.doc(), a.timeframe, a.width, a.height, ctx.platform.now());
     });
 }
 

@@ -193,16 +193,16 @@ PaymentsCard paymentsCard(const DataDocument& doc, const IncomeIndex& incomes, s
 
 Delta deltaBadge(double delta, std::string_view currency, std::string_view suffix) {
     std::string text;
-    std::string tone;
+    Trend tone = Trend::flat;
     if (!(std::fabs(delta) >= 1)) {
         text = "No change";
-        tone = "flat";
+        tone = Trend::flat;
     } else if (delta > 0) {
         text = "▲ +" + formatMoneyCompact(delta, currency);
-        tone = "up";
+        tone = Trend::up;
     } else {
         text = "▼ " + formatMoneyCompact(delta, currency);
-        tone = "down";
+        tone = Trend::down;
     }
     text += suffix;
     return Delta{delta, text, tone};
@@ -210,10 +210,10 @@ Delta deltaBadge(double delta, std::string_view currency, std::string_view suffi
 
 std::optional<Tag> stripeStatusLine(const Settings& settings, TimeMs now) {
     if (!settings.stripeConnected) return std::nullopt;
-    if (settings.stripeLastSyncError) return Tag{*settings.stripeLastSyncError, "error"};
+    if (settings.stripeLastSyncError) return Tag{*settings.stripeLastSyncError, TagTone::error};
     if (settings.stripeLastSyncAt)
-        return Tag{"Stripe · synced " + formatRelativeTime(*settings.stripeLastSyncAt, now), "muted"};
-    return Tag{"Stripe connected", "muted"};
+        return Tag{"Stripe · synced " + formatRelativeTime(*settings.stripeLastSyncAt, now), TagTone::muted};
+    return Tag{"Stripe connected", TagTone::muted};
 }
 
 EarnedCard earnedCard(const DataDocument& doc, bool summerOnly, TimeMs now) {
@@ -314,10 +314,10 @@ std::vector<const Income*> sortedIncomes(const std::vector<Income>& incomes, Tim
 }
 
 std::optional<Tag> incomeTag(const Income& income, TimeMs now) {
-    if (!income.active) return Tag{"Paused", "muted"};
-    if (isEnded(income, now)) return Tag{"Ended " + formatMonthYear(*income.until), "muted"};
-    if (income.until && !income.until->empty()) return Tag{"Ends " + formatDate(*income.until), "down"};
-    if (isNotStarted(income, now)) return Tag{"Starts " + formatDate(*income.since), "muted"};
+    if (!income.active) return Tag{"Paused", TagTone::muted};
+    if (isEnded(income, now)) return Tag{"Ended " + formatMonthYear(*income.until), TagTone::muted};
+    if (income.until && !income.until->empty()) return Tag{"Ends " + formatDate(*income.until), TagTone::down};
+    if (isNotStarted(income, now)) return Tag{"Starts " + formatDate(*income.since), TagTone::muted};
     return std::nullopt;
 }
 

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "app/commands.hpp"
+#include "app/kit/command_args.hpp"
 #include "app/context.hpp"
 #include "app/goals/goal_actions.hpp"
 #include "app/goals/goal_editor.hpp"
@@ -28,21 +29,21 @@ void registerGoalCommands(CommandTable& table, AppContext& ctx) {
         return a;
     };
 
-    table.addSync("goal_editor_init", [goalEditor](const Json& args) -> Result<Json> {
+    table.addSyncRaw<GoalEditorArgs, GoalEditorInit>("goal_editor_init", [goalEditor](const Json& args) -> Result<GoalEditorInit> {
         const Goal* goal = nullptr;
         if (auto a = goalEditor(args, goal); !a) return fail(a.error());
-        return Json(goalEditorInit(goal));
+        return goalEditorInit(goal);
     });
 
-    table.addSync("goal_editor_preview", [&ctx](const Json& args) -> Result<Json> {
+    table.addSyncRaw<GoalEditorArgs, GoalEditorPreview>("goal_editor_preview", [&ctx](const Json& args) -> Result<GoalEditorPreview> {
         auto a = readArgs<GoalEditorArgs>(args);
         if (!a) return fail(a.error());
         GoalDraft draft = a.value().draft;
         if (draft.metric.empty()) draft.metric = "mrr";
-        return Json(goalEditorPreview(ctx.store.doc(), draft, ctx.platform.now()));
+        return goalEditorPreview(ctx.store.doc(), draft, ctx.platform.now());
     });
 
-    table.addSync("goal_save", [&ctx](const Json& args) -> Result<Json> {
+    table.addSyncRaw<GoalEditorArgs, SaveReply>("goal_save", [&ctx](const Json& args) -> Result<SaveReply> {
         auto a = readArgs<GoalEditorArgs>(args);
         if (!a) return fail(a.error());
         GoalDraft draft = a.value().draft;
@@ -54,14 +55,14 @@ void registerGoalCommands(CommandTable& table, AppContext& ctx) {
         return saveAndReply(ctx, std::nullopt);
     });
 
-    table.addSync("goal_delete", [&ctx](const Json& args) -> Result<Json> {
+    table.addSyncRaw<IdArgs, SaveReply>("goal_delete", [&ctx](const Json& args) -> Result<SaveReply> {
         auto id = stringArg(args, "id");
         if (!id) return fail(id.error());
         if (Status s = deleteGoal(ctx.store.doc(), id.value()); !s) return fail(s.error());
         return saveAndReply(ctx, std::nullopt);
     });
 
-    table.addSync("goal_make_primary", [&ctx](const Json& args) -> Result<Json> {
+    table.addSyncRaw<IdArgs, SaveReply>("goal_make_primary", [&ctx](const Json& args) -> Result<SaveReply> {
         auto id = stringArg(args, "id");
         if (!id) return fail(id.error());
         if (Status s = makeGoalPrimary(ctx.store.doc(), id.value()); !s) return fail(s.error());

@@ -11,6 +11,7 @@
 
 #include "app/background.hpp"
 #include "app/commands.hpp"
+#include "app/kit/command_args.hpp"
 #include "app/context.hpp"
 #include "app/import/import_actions.hpp"
 #include "app/import/import_dialog.hpp"
@@ -61,10 +62,10 @@ std::vector<ImportSource> sourcesOf(const DataDocument& doc) {
 void registerImportCommands(CommandTable& table, AppContext& ctx) {
     auto state = std::make_shared<ImportState>(ctx.platform);
 
-    table.add("import_open", [&ctx, state](const Json&, CommandReply reply) {
+    table.addRaw<NoArgs, ImportOpened>("import_open", [&ctx, state](const Json&, CommandReply reply) {
         FileDialogOptions dialog{"Import payments", "", {{"CSV", {"csv", "tsv", "txt"}}}};
         std::optional<std::string> path = ctx.platform.openFileDialog(dialog);
-        if (!path || path->empty()) return reply(Json(ImportOpened{"cancelled", 0, std::nullopt, std::nullopt}));
+        if (!path || path->empty()) return reply(Json(ImportOpened{ImportOpenStatus::cancelled, 0, std::nullopt, std::nullopt}));
         // A new file replaces the one open before.
         state->session = 0;
         state->file.reset();
@@ -73,7 +74,7 @@ void registerImportCommands(CommandTable& table, AppContext& ctx) {
             [weak = std::weak_ptr(state), reply, p = *path]() -> BackgroundWorker::MainTask {
                 auto opened = std::make_shared<Result<ImportFile>>(openImportFile(p));
                 return [weak, reply, opened] {
-                    ImportOpened answer{"failed", 0, std::nullopt, std::nullopt};
+                    ImportOpened answer{ImportOpenStatus::failed, 0, std::nullopt, std::nullopt};
                     {
                         // Let go of the state before replying: the reply may
                         // end the state's last user.
@@ -84,19 +85,19 @@ void registerImportCommands(CommandTable& table, AppContext& ctx) {
                         } else {
                             state->file = std::make_shared<const ImportFile>(std::move(*opened).value());
                             state->session = ++state->lastSession;
-                            answer = {"opened", state->session, initialImportChoices(*state->file), std::nullopt};
+                            answer = {ImportOpenStatus::opened, state->session, initialImportChoices(*state->file), std::nullopt};
                         }
                     }
                     reply(Json(answer));
                 };
             },
             [reply] {
-                reply(Json(ImportOpened{"failed", 0, std::nullopt, importFailureView("Couldn't read the file: not enough memory.")}));
+                reply(Json(ImportOpened{ImportOpenStatus::failed, 0, std::nullopt, importFailureView("Couldn't read the file: not enough memory.")}));
             });
     });
 
     // Computed on the worker; a newer request replaces one still waiting.
-    table.add("import_dialog_view", [&ctx, state](const Json& args, CommandReply reply) {
+    table.addRaw<ImportSessionArgs, ImportDialogView>("import_dialog_view", [&ctx, state](const Json& args, CommandReply reply) {
         auto file = sessionFile(*state, args);
         if (!file) return reply(fail(file.error()));
         auto choices = choicesArg(args, *file.value());
@@ -113,7 +114,7 @@ void registerImportCommands(CommandTable& table, AppContext& ctx) {
             [reply] { reply(fail("superseded")); });
     });
 
-    table.add("import_commit", [&ctx, state](const Json& args, CommandReply reply) {
+    table.addRaw<ImportSessionArgs, ImportResult>("import_commit", [&ctx, state](const Json& args, CommandReply reply) {
         auto file = sessionFile(*state, args);
         if (!file) return reply(fail(file.error()));
         auto choices = choicesArg(args, *file.value());
@@ -146,12 +147,12 @@ void registerImportCommands(CommandTable& table, AppContext& ctx) {
             [reply] { reply(fail("The import could not be finished.")); });
     });
 
-    table.addSync("import_close", [state](const Json& args) -> Result<Json> {
+    table.addSyncRaw<ImportSessionArgs, std::nullptr_t>("import_close", [state](const Json& args) -> Result<std::nullptr_t> {
         if (sessionFile(*state, args)) {
             state->session = 0;
             state->file.reset();
         }
-        return Json(nullptr);
+        return nullptr;
     });
 }
 

@@ -93,8 +93,11 @@ ImportFailureView importFailureView(const std::string& message);
 
 // What `import_open` came to: a session to ask views of, nothing, or the
 // reason the file cannot be imported.
+enum class ImportOpenStatus { opened, cancelled, failed };
+BF_ENUM(ImportOpenStatus, (opened, "opened"), (cancelled, "cancelled"), (failed, "failed"))
+
 struct ImportOpened {
-    std::string status;  // ts: 'opened' | 'cancelled' | 'failed'
+    ImportOpenStatus status = ImportOpenStatus::cancelled;
     int session = 0;
     std::optional<ImportChoices> choices;  // the guess the dialog starts from
     std::optional<ImportFailureView> failure;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/commands.hpp"
+#include "app/kit/command_args.hpp"
 #include "app/context.hpp"
 #include "app/income/income_actions.hpp"
 #include "app/income/income_detail.hpp"
@@ -16,12 +17,12 @@
 namespace brightfold {
 
 void registerIncomeCommands(CommandTable& table, AppContext& ctx) {
-    table.addSync("income_detail_view", [&ctx](const Json& args) -> Result<Json> {
+    table.addSyncRaw<IncomeDetailArgs, IncomeDetailView>("income_detail_view", [&ctx](const Json& args) -> Result<IncomeDetailView> {
         auto read = readArgs<IncomeDetailArgs>(args);
         if (!read) return fail(read.error());
         const Income* income = findIncome(ctx.store.doc(), read.value().id);
         if (!income) return fail("Income not found");
-        return Json(incomeDetailView(ctx.store.doc(), *income, ctx.platform.now(), read.value().paymentRows));
+        return incomeDetailView(ctx.store.doc(), *income, ctx.platform.now(), read.value().paymentRows);
     });
 
     // The editor's arguments and the income they name (nullptr for a new one).
@@ -40,20 +41,20 @@ void registerIncomeCommands(CommandTable& table, AppContext& ctx) {
         return a;
     };
 
-    table.addSync("income_editor_init", [&ctx, incomeEditor](const Json& args) -> Result<Json> {
+    table.addSyncRaw<IncomeEditorArgs, IncomeEditorInit>("income_editor_init", [&ctx, incomeEditor](const Json& args) -> Result<IncomeEditorInit> {
         const Income* income = nullptr;
         if (auto a = incomeEditor(args, income); !a) return fail(a.error());
-        return Json(incomeEditorInit(ctx.store.doc(), income, ctx.platform.now()));
+        return incomeEditorInit(ctx.store.doc(), income, ctx.platform.now());
     });
 
-    table.addSync("income_editor_preview", [&ctx, incomeEditor](const Json& args) -> Result<Json> {
+    table.addSyncRaw<IncomeEditorArgs, IncomeEditorPreview>("income_editor_preview", [&ctx, incomeEditor](const Json& args) -> Result<IncomeEditorPreview> {
         const Income* income = nullptr;
         auto a = incomeEditor(args, income);
         if (!a) return fail(a.error());
-        return Json(incomeEditorPreview(ctx.store.doc(), income, a.value().draft));
+        return incomeEditorPreview(ctx.store.doc(), income, a.value().draft);
     });
 
-    table.addSync("income_save", [&ctx, incomeEditor](const Json& args) -> Result<Json> {
+    table.addSyncRaw<IncomeEditorArgs, SaveReply>("income_save", [&ctx, incomeEditor](const Json& args) -> Result<SaveReply> {
         const Income* income = nullptr;
         auto a = incomeEditor(args, income);
         if (!a) return fail(a.error());
@@ -66,7 +67,7 @@ void registerIncomeCommands(CommandTable& table, AppContext& ctx) {
         return saveAndReply(ctx, note.value());
     });
 
-    table.addSync("income_toggle_active", [&ctx](const Json& args) -> Result<Json> {
+    table.addSyncRaw<IdArgs, SaveReply>("income_toggle_active", [&ctx](const Json& args) -> Result<SaveReply> {
         auto id = stringArg(args, "id");
         if (!id) return fail(id.error());
         auto note = toggleIncomeActive(ctx.store.doc(), id.value());
@@ -74,7 +75,7 @@ void registerIncomeCommands(CommandTable& table, AppContext& ctx) {
         return saveAndReply(ctx, note.value());
     });
 
-    table.addSync("income_delete", [&ctx](const Json& args) -> Result<Json> {
+    table.addSyncRaw<IdArgs, SaveReply>("income_delete", [&ctx](const Json& args) -> Result<SaveReply> {
         auto id = stringArg(args, "id");
         if (!id) return fail(id.error());
         auto note = deleteIncome(ctx.store.doc(), id.value());

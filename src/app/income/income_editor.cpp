@@ -191,9 +191,9 @@ IncomeEditorPreview incomeEditorPreview(const DataDocument& doc, const Income* i
                             : std::string("Enter a name and an amount to see the MRR");
     preview.showRateQuestion = showsRateQuestion(draft, income);
     if (cadence == "weekly")
-        preview.payday = "weekly";
+        preview.payday = PaydayKind::weekly;
     else if (cadence != "daily")
-        preview.payday = "monthly";
+        preview.payday = PaydayKind::monthly;
     preview.showBillingMonthHint = cadence == "quarterly" || cadence == "yearly";
     preview.untilMin = draft.since;
     return preview;

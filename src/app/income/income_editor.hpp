@@ -72,12 +72,15 @@ struct IncomeEditorInit {
 BF_CONTRACT(IncomeEditorInit, id, title, submitLabel, stripeNote, locked, draft, emojiPresets, cadences, weeklyChoices,
             monthlyChoices, billingMonthHint, rateQuestion, labels)
 
+enum class PaydayKind { weekly, monthly };
+BF_ENUM(PaydayKind, (weekly, "weekly"), (monthly, "monthly"))
+
 struct IncomeEditorPreview {
     bool valid = false;
     bool canSubmit = false;
     std::string preview;  // "= $500 per month of MRR"
     bool showRateQuestion = false;
-    std::optional<std::string> payday;  // ts: 'weekly' | 'monthly'
+    std::optional<PaydayKind> payday;
     bool showBillingMonthHint = false;
     std::string untilMin;
 };

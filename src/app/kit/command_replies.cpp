@@ -10,9 +10,9 @@ std::optional<std::string> presentId(const std::optional<std::string>& id) {
     return id && !id->empty() ? id : std::nullopt;
 }
 
-Result<Json> saveAndReply(AppContext& ctx, const std::optional<std::string>& note) {
+Result<SaveReply> saveAndReply(AppContext& ctx, const std::optional<std::string>& note) {
     if (Status saved = ctx.store.save(note); !saved) return fail(saved.error());
-    return Json(SaveReply{note});
+    return SaveReply{note};
 }
 
 }  // namespace brightfold

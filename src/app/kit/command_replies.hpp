@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "app/kit/view_common.hpp"
 #include "core/json.hpp"
 #include "core/result.hpp"
 
@@ -16,6 +17,6 @@ struct AppContext;
 std::optional<std::string> presentId(const std::optional<std::string>& id);
 
 // Saves with the note and answers {"note": note}, or the save's error text.
-Result<Json> saveAndReply(AppContext& ctx, const std::optional<std::string>& note);
+Result<SaveReply> saveAndReply(AppContext& ctx, const std::optional<std::string>& note);
 
 }  // namespace brightfold

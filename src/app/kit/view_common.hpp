@@ -20,18 +20,26 @@ struct Money {
 };
 BF_CONTRACT(Money, value, text)
 
+// Which way a change went.
+enum class Trend { up, down, flat };
+BF_ENUM(Trend, (up, "up"), (down, "down"), (flat, "flat"))
+
+// How a status tag is coloured.
+enum class TagTone { up, down, muted, error };
+BF_ENUM(TagTone, (up, "up"), (down, "down"), (muted, "muted"), (error, "error"))
+
 // A change figure with its direction: "No change", "▲ +$1.2k", "▼ -$300".
 struct Delta {
     double value = 0;
     std::string text;
-    std::string tone;  // ts: 'up' | 'down' | 'flat'
+    Trend tone = Trend::flat;
 };
 BF_CONTRACT(Delta, value, text, tone)
 
 // A short status text and how it is coloured.
 struct Tag {
     std::string text;
-    std::string tone;  // ts: 'up' | 'down' | 'muted' | 'error'
+    TagTone tone = TagTone::muted;
 };
 BF_CONTRACT(Tag, text, tone)
 

@@ -10,12 +10,12 @@
 namespace brightfold {
 
 void registerMovementsCommands(CommandTable& table, AppContext& ctx) {
-    table.addSync("movements_view", [&ctx](const Json& args) -> Result<Json> {
+    table.addSyncRaw<MovementsArgs, MovementsView>("movements_view", [&ctx](const Json& args) -> Result<MovementsView> {
         auto read = readArgs<MovementsArgs>(args);
         if (!read) return fail(read.error());
         const MovementsArgs& parsed = read.value();
         if (!findTimeframe(parsed.timeframe)) return fail("Unknown timeframe " + parsed.timeframe);
-        return Json(movementsView(ctx.store.doc(), parsed.timeframe, ctx.platform.now()));
+        return movementsView(ctx.store.doc(), parsed.timeframe, ctx.platform.now());
     });
 }
 

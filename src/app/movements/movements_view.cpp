@@ -93,7 +93,7 @@ MovementsView movementsView(const DataDocument& doc, std::string_view timeframe,
     MovementsView view;
     view.title = "MRR movements";
     view.emptyText = "No MRR changes yet. Add an income to see where your MRR comes from.";
-    for (const KindInfo& k : kKinds) view.legend.push_back({k.key, k.label});
+    for (const KindInfo& k : kKinds) view.legend.push_back({k.kind, k.label});
 
     const std::vector<Movement> all = mrrMovements(doc.incomes);
     const bool anyBeforeNow =
@@ -119,9 +119,9 @@ MovementsView movementsView(const DataDocument& doc, std::string_view timeframe,
             const double sum = m.sums[s];
             if (sum < 0.005) continue;
             double& edge = isGain(k.kind) ? up : down;
-            (isGain(k.kind) ? bar.up : bar.down).push_back({k.key, edge / scale, sum / scale});
+            (isGain(k.kind) ? bar.up : bar.down).push_back({k.kind, edge / scale, sum / scale});
             edge += sum;
-            bar.lines.push_back({k.key, k.label, signedMoney(isGain(k.kind) ? sum : -sum, currency),
+            bar.lines.push_back({k.kind, k.label, signedMoney(isGain(k.kind) ? sum : -sum, currency),
                                  incomeNames(m.incomes[s], doc.incomes)});
         }
         bar.net = m.net / scale;

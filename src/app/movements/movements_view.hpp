@@ -10,6 +10,7 @@
 
 #include "app/contract.hpp"
 #include "core/document.hpp"
+#include "core/movements.hpp"
 
 namespace brightfold {
 
@@ -18,9 +19,12 @@ struct MovementsArgs {
 };
 BF_CONTRACT(MovementsArgs, timeframe)
 
+BF_ENUM(MovementKind, (New, "new"), (Expansion, "expansion"), (Reactivation, "reactivation"),
+        (Contraction, "contraction"), (Churn, "churn"))
+
 // One stacked piece of a bar, in units of the tallest bar half (0..1).
 struct MovementSegment {
-    std::string kind;  // ts: 'new' | 'expansion' | 'reactivation' | 'contraction' | 'churn'
+    MovementKind kind = MovementKind::New;
     double start = 0;
     double size = 0;
 };
@@ -28,7 +32,7 @@ BF_CONTRACT(MovementSegment, kind, start, size)
 
 // One line of a bar's tooltip: "New", "+$400", "Acme, Beta".
 struct MovementTipLine {
-    std::string kind;  // ts: 'new' | 'expansion' | 'reactivation' | 'contraction' | 'churn'
+    MovementKind kind = MovementKind::New;
     std::string label;
     std::string amount;
     std::string incomes;
@@ -50,7 +54,7 @@ struct MovementBar {
 BF_CONTRACT(MovementBar, key, label, year, title, up, down, net, netText, lines, current)
 
 struct MovementLegendItem {
-    std::string kind;  // ts: 'new' | 'expansion' | 'reactivation' | 'contraction' | 'churn'
+    MovementKind kind = MovementKind::New;
     std::string label;
 };
 BF_CONTRACT(MovementLegendItem, kind, label)

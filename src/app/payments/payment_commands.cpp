@@ -3,6 +3,7 @@
 #include <string>
 
 #include "app/commands.hpp"
+#include "app/kit/command_args.hpp"
 #include "app/context.hpp"
 #include "app/kit/command_replies.hpp"
 #include "app/modules.hpp"
@@ -14,7 +15,7 @@
 namespace brightfold {
 
 void registerPaymentCommands(CommandTable& table, AppContext& ctx) {
-    table.addSync("payment_editor_init", [&ctx](const Json& args) -> Result<Json> {
+    table.addSyncRaw<PaymentEditorArgs, PaymentEditorInit>("payment_editor_init", [&ctx](const Json& args) -> Result<PaymentEditorInit> {
         auto a = readArgs<PaymentEditorArgs>(args);
         if (!a) return fail(a.error());
         const std::optional<std::string> id = presentId(a.value().id);
@@ -23,17 +24,17 @@ void registerPaymentCommands(CommandTable& table, AppContext& ctx) {
             payment = findPayment(ctx.store.doc(), *id);
             if (!payment) return fail("Payment not found");
         }
-        return Json(paymentEditorInit(ctx.store.doc(), payment, presentId(a.value().presetIncomeId),
-                                      ctx.platform.now()));
+        return paymentEditorInit(ctx.store.doc(), payment, presentId(a.value().presetIncomeId),
+                                      ctx.platform.now());
     });
 
-    table.addSync("payment_editor_preview", [&ctx](const Json& args) -> Result<Json> {
+    table.addSyncRaw<PaymentEditorArgs, PaymentEditorPreview>("payment_editor_preview", [&ctx](const Json& args) -> Result<PaymentEditorPreview> {
         auto a = readArgs<PaymentEditorArgs>(args);
         if (!a) return fail(a.error());
-        return Json(paymentEditorPreview(ctx.store.doc(), a.value().draft));
+        return paymentEditorPreview(ctx.store.doc(), a.value().draft);
     });
 
-    table.addSync("payment_save", [&ctx](const Json& args) -> Result<Json> {
+    table.addSyncRaw<PaymentEditorArgs, SaveReply>("payment_save", [&ctx](const Json& args) -> Result<SaveReply> {
         auto a = readArgs<PaymentEditorArgs>(args);
         if (!a) return fail(a.error());
         auto record = paymentRecordFromDraft(ctx.store.doc(), a.value().draft);
@@ -43,7 +44,7 @@ void registerPaymentCommands(CommandTable& table, AppContext& ctx) {
         return saveAndReply(ctx, note.value());
     });
 
-    table.addSync("payment_delete", [&ctx](const Json& args) -> Result<Json> {
+    table.addSyncRaw<IdArgs, SaveReply>("payment_delete", [&ctx](const Json& args) -> Result<SaveReply> {
         auto id = stringArg(args, "id");
         if (!id) return fail(id.error());
         if (Status s = deletePayment(ctx.store.doc(), id.value()); !s) return fail(s.error());

@@ -24,7 +24,7 @@ constexpr double kPopoverMaxHeight = 620;
 // a page of ours.
 constexpr std::size_t kMaxMoneyFrames = 512;
 
-Result<Json> formatMoneyList(const Json& args) {
+Result<std::vector<std::string>> formatMoneyList(const Json& args) {
     auto currency = stringArg(args, "currency");
     if (!currency) return fail(currency.error());
     if (!args.contains("amounts") || !args.at("amounts").is_array())
@@ -37,21 +37,21 @@ Result<Json> formatMoneyList(const Json& args) {
     std::vector<std::string> texts;
     texts.reserve(request.value().amounts.size());
     for (double amount : request.value().amounts) texts.push_back(formatMoney(amount, request.value().currency));
-    return Json(texts);
+    return texts;
 }
 
 }  // namespace
 
 void registerPopoverCommands(CommandTable& table, AppContext& ctx) {
-    table.addSync("popover_view", [&ctx](const Json&) -> Result<Json> {
-        return Json(popoverView(ctx.store.doc(), ctx.platform.now()));
+    table.addSyncRaw<NoArgs, PopoverView>("popover_view", [&ctx](const Json&) -> Result<PopoverView> {
+        return popoverView(ctx.store.doc(), ctx.platform.now());
     });
 
-    table.addSync("format_money_list", formatMoneyList);
+    table.addSyncRaw<MoneyListArgs, std::vector<std::string>>("format_money_list", formatMoneyList);
 
     // The panel's height in CSS pixels; the window becomes 336 points wide and
     // as tall as the panel, at most 620.
-    table.addSync("fit_popover", [&ctx](const Json& args) -> Result<Json> {
+    table.addSyncRaw<FitPopoverArgs, std::nullptr_t>("fit_popover", [&ctx](const Json& args) -> Result<std::nullptr_t> {
         auto height = numberArg(args, "height");
         if (!height) return fail(height.error());
         auto fit = readArgs<FitPopoverArgs>(args);
@@ -60,7 +60,7 @@ void registerPopoverCommands(CommandTable& table, AppContext& ctx) {
         if (!(h >= 1)) h = 1;
         h = std::min(std::ceil(h), kPopoverMaxHeight);
         ctx.platform.resize(WindowId::popover, kPopoverWidth, h);
-        return Json(nullptr);
+        return nullptr;
     });
 }
 

@@ -63,11 +63,11 @@ ExportOutcome exportData(Platform& platform, FileSystem& fs, const ExportKind& k
     options.defaultName = std::string(kind.defaultName);
     options.filters = {FileFilter{std::string(kind.filterName), {std::string(kind.extension)}}};
     std::optional<std::string> path = platform.saveFileDialog(options);
-    if (!path || path->empty()) return {"cancelled", std::nullopt};
+    if (!path || path->empty()) return {ExportStatus::cancelled, std::nullopt};
     const std::string content = kind.content(doc, now);
     if (Status written = replaceFileDurably(fs, *path, content); !written)
-        return {"failed", "Couldn't save " + fileName(*path) + ": " + written.error()};
-    return {"saved", std::nullopt};
+        return {ExportStatus::failed, "Couldn't save " + fileName(*path) + ": " + written.error()};
+    return {ExportStatus::saved, std::nullopt};
 }
 
 }  // namespace brightfold

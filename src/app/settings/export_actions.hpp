@@ -34,9 +34,12 @@ const ExportKind* findExportKind(std::string_view kind);
 // feed at the end.
 std::string backupJson(const DataDocument& doc);
 
+enum class ExportStatus { saved, cancelled, failed };
+BF_ENUM(ExportStatus, (saved, "saved"), (cancelled, "cancelled"), (failed, "failed"))
+
 // What an export came to. `message` is set for a failure only.
 struct ExportOutcome {
-    std::string status;  // ts: 'saved' | 'cancelled' | 'failed'
+    ExportStatus status = ExportStatus::saved;
     std::optional<std::string> message;
 };
 BF_CONTRACT(ExportOutcome, status, message)

@@ -3,6 +3,7 @@
 // Stripe actions are the Stripe module's.
 #include "app/settings/export_actions.hpp"
 #include "app/commands.hpp"
+#include "app/kit/command_args.hpp"
 #include "app/duties.hpp"
 #include "app/kit/command_replies.hpp"
 #include "app/settings/settings_actions.hpp"
@@ -18,34 +19,34 @@ namespace brightfold {
 
 void registerSettingsCommands(CommandTable& table, AppContext& ctx) {
     // The working copies as the view opens.
-    table.addSync("settings_open", [&ctx](const Json&) -> Result<Json> {
-        return Json(settingsWorkingCopies(ctx.store.doc().settings));
+    table.addSyncRaw<NoArgs, SettingsRecord>("settings_open", [&ctx](const Json&) -> Result<SettingsRecord> {
+        return settingsWorkingCopies(ctx.store.doc().settings);
     });
 
-    table.addSync("settings_view", [&ctx](const Json& args) -> Result<Json> {
+    table.addSyncRaw<SettingsViewArgs, SettingsView>("settings_view", [&ctx](const Json& args) -> Result<SettingsView> {
         auto it = args.find("working");
         if (it == args.end()) return fail("missing required argument `working`");
         auto working = settingsRecordFromJson(*it);
         if (!working) return fail(working.error());
-        return Json(settingsView(ctx.store.doc(), working.value(), ctx.platform.now()));
+        return settingsView(ctx.store.doc(), working.value(), ctx.platform.now());
     });
 
     // Whether the desktop starts Brightfold at login; a failed query reads off.
-    table.addSync("launch_at_login_state", [&ctx](const Json&) -> Result<Json> {
-        return Json(LaunchAtLoginState{ctx.platform.launchAtLoginEnabled().value_or(false)});
+    table.addSyncRaw<NoArgs, LaunchAtLoginState>("launch_at_login_state", [&ctx](const Json&) -> Result<LaunchAtLoginState> {
+        return LaunchAtLoginState{ctx.platform.launchAtLoginEnabled().value_or(false)};
     });
 
-    table.addSync("export_data", [&ctx](const Json& args) -> Result<Json> {
+    table.addSyncRaw<ExportArgs, ExportOutcome>("export_data", [&ctx](const Json& args) -> Result<ExportOutcome> {
         auto request = readArgs<ExportArgs>(args);
         if (!request) return fail(request.error());
         const ExportKind* kind = findExportKind(request.value().kind);
         if (!kind) return fail("Unknown export " + request.value().kind);
-        return Json(exportData(ctx.platform, posixFileSystem(), *kind, ctx.store.doc(), ctx.platform.now()));
+        return exportData(ctx.platform, posixFileSystem(), *kind, ctx.store.doc(), ctx.platform.now());
     });
 
-    table.addSync("stripe_connect_view", [](const Json&) -> Result<Json> { return Json(stripeConnectView()); });
+    table.addSyncRaw<NoArgs, StripeConnectView>("stripe_connect_view", [](const Json&) -> Result<StripeConnectView> { return stripeConnectView(); });
 
-    table.addSync("settings_save", [&ctx, &table](const Json& args) -> Result<Json> {
+    table.addSyncRaw<SettingsSaveArgs, SaveReply>("settings_save", [&ctx, &table](const Json& args) -> Result<SaveReply> {
         auto it = args.find("settings");
         if (it == args.end()) return fail("missing required argument `settings`");
         auto record = settingsRecordFromJson(*it);
@@ -58,12 +59,12 @@ void registerSettingsCommands(CommandTable& table, AppContext& ctx) {
         } else if (ctx.platform.launchAtLoginEnabled().value_or(false)) {
             (void)ctx.platform.setLaunchAtLogin(false);
         }
-        Result<Json> reply = saveAndReply(ctx, std::nullopt);
+        Result<SaveReply> reply = saveAndReply(ctx, std::nullopt);
         pushHotkeySetting(table, ctx);
         return reply;
     });
 
-    table.addSync("history_reset", [&ctx](const Json&) -> Result<Json> {
+    table.addSyncRaw<NoArgs, SaveReply>("history_reset", [&ctx](const Json&) -> Result<SaveReply> {
         resetHistory(ctx.store.doc());
         return saveAndReply(ctx, std::nullopt);
     });

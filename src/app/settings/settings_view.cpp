@@ -31,10 +31,10 @@ constexpr ThemeText kThemeTexts[] = {{"system", "System"}, {"light", "Light"}, {
 
 std::vector<SwitchRow> switchRows(const SettingsRecord& w) {
     return {
-        {"launchAtLogin", "Launch at login", "Start Brightfold when you log in", w.launchAtLogin},
-        {"hotkeyEnabled", "Global shortcut", "Ctrl+Alt+S toggles the popover from anywhere", w.hotkeyEnabled},
-        {"notifyGoal", "Goal notifications", "Notify when a goal is reached", w.notifyGoal},
-        {"notifyMonthly", "Monthly recap", "First-of-month summary of last month's numbers", w.notifyMonthly},
+        {SettingSwitch::launchAtLogin, "Launch at login", "Start Brightfold when you log in", w.launchAtLogin},
+        {SettingSwitch::hotkeyEnabled, "Global shortcut", "Ctrl+Alt+S toggles the popover from anywhere", w.hotkeyEnabled},
+        {SettingSwitch::notifyGoal, "Goal notifications", "Notify when a goal is reached", w.notifyGoal},
+        {SettingSwitch::notifyMonthly, "Monthly recap", "First-of-month summary of last month's numbers", w.notifyMonthly},
     };
 }
 
@@ -61,7 +61,7 @@ StripeSection stripeSection(const Settings& s, bool autoSyncWorking, TimeMs now)
     out.connectButton = "Connect\xE2\x80\xA6";
     out.syncButton = "Sync now";
     out.syncingButton = "Syncing\xE2\x80\xA6";
-    out.autoSync = {"stripeAutoSync", "Sync automatically", "Hourly, and when the editor opens", autoSyncWorking};
+    out.autoSync = {SettingSwitch::stripeAutoSync, "Sync automatically", "Hourly, and when the editor opens", autoSyncWorking};
     out.disconnect = {"Disconnect\xE2\x80\xA6",
                       "What should happen to the incomes and payments imported from Stripe?", "Keep as manual",
                       "Remove them", "Cancel"};
@@ -95,7 +95,7 @@ SettingsView settingsView(const DataDocument& doc, const SettingsRecord& working
     v.displayLegend = "Tray shows";
     for (const DisplayText& d : kDisplayTexts) {
         preview.settings.menubarDisplay = std::string(d.value);
-        v.displays.push_back({std::string(d.value), std::string(d.label), std::string(d.hint),
+        v.displays.push_back({enumFromName<MenubarDisplay>(d.value).value(), std::string(d.label), std::string(d.hint),
                               trayTitle(preview, now), working.menubarDisplay == d.value});
     }
 

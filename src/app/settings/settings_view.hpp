@@ -22,9 +22,12 @@ struct Choice {
 };
 BF_CONTRACT(Choice, value, label, selected)
 
+enum class MenubarDisplay { mrr, arr, goal, icon };
+BF_ENUM(MenubarDisplay, (mrr, "mrr"), (arr, "arr"), (goal, "goal"), (icon, "icon"))
+
 // One row of "Tray shows": the title this option would give.
 struct DisplayOption {
-    std::string value;  // ts: 'mrr' | 'arr' | 'goal' | 'icon'
+    MenubarDisplay value = MenubarDisplay::mrr;
     std::string label;
     std::string hint;
     std::string chip;
@@ -32,8 +35,12 @@ struct DisplayOption {
 };
 BF_CONTRACT(DisplayOption, value, label, hint, chip, selected)
 
+enum class SettingSwitch { launchAtLogin, hotkeyEnabled, notifyGoal, notifyMonthly, stripeAutoSync };
+BF_ENUM(SettingSwitch, (launchAtLogin, "launchAtLogin"), (hotkeyEnabled, "hotkeyEnabled"), (notifyGoal, "notifyGoal"),
+        (notifyMonthly, "notifyMonthly"), (stripeAutoSync, "stripeAutoSync"))
+
 struct SwitchRow {
-    std::string key;  // ts: 'launchAtLogin' | 'hotkeyEnabled' | 'notifyGoal' | 'notifyMonthly' | 'stripeAutoSync'
+    SettingSwitch key = SettingSwitch::launchAtLogin;
     std::string title;
     std::string hint;
     bool checked = false;

@@ -45,20 +45,20 @@ void withCard(AppContext& ctx, ShareRenderWorker& worker, const Json& args, bool
 void registerShareCommands(CommandTable& table, AppContext& ctx) {
     auto worker = std::make_shared<ShareRenderWorker>(ctx.platform);
 
-    table.addSync("share_dialog_view", [&ctx](const Json& args) -> Result<Json> {
+    table.addSyncRaw<ShareArgs, ShareDialogView>("share_dialog_view", [&ctx](const Json& args) -> Result<ShareDialogView> {
         auto options = shareOptionsArg(args);
         if (!options) return fail(options.error());
-        return Json(shareDialogView(ctx.store.doc(), options.value()));
+        return shareDialogView(ctx.store.doc(), options.value());
     });
 
     // The preview: a newer request drops an older one still waiting.
-    table.add("share_card_render", [&ctx, worker](const Json& args, CommandReply reply) {
+    table.addRaw<ShareArgs, ShareCardPicture>("share_card_render", [&ctx, worker](const Json& args, CommandReply reply) {
         withCard(ctx, *worker, args, true, std::move(reply), [](ShareCardImage image, CommandReply r) {
             r(Json(ShareCardPicture{"data:image/png;base64," + base64(image.png), image.width, image.height}));
         });
     });
 
-    table.add("share_card_copy", [&ctx, worker](const Json& args, CommandReply reply) {
+    table.addRaw<ShareArgs, std::nullptr_t>("share_card_copy", [&ctx, worker](const Json& args, CommandReply reply) {
         withCard(ctx, *worker, args, false, std::move(reply), [&ctx](ShareCardImage image, CommandReply r) {
             if (Status s = ctx.platform.writeClipboardImage(image.png); !s) return r(fail(s.error()));
             r(Json(nullptr));
@@ -66,7 +66,7 @@ void registerShareCommands(CommandTable& table, AppContext& ctx) {
     });
 
     // Asks for the path first; a cancelled dialog draws and writes nothing.
-    table.add("share_card_save", [&ctx, worker](const Json& args, CommandReply reply) {
+    table.addRaw<ShareArgs, ShareSaveResult>("share_card_save", [&ctx, worker](const Json& args, CommandReply reply) {
         if (auto options = shareOptionsArg(args); !options) return reply(fail(options.error()));
         FileDialogOptions dialog{"Save share card", shareDefaultFileName(ctx.platform.now()), {{"PNG image", {"png"}}}};
         std::optional<std::string> path = ctx.platform.saveFileDialog(dialog);

@@ -16,11 +16,11 @@ ShareDialogView shareDialogView(const DataDocument& doc, const ShareOptions& opt
     view.metric = {"Metric", {{"mrr", "MRR"}, {"arr", "ARR"}}};
     view.appearance = {"Appearance", {{"light", "Light"}, {"dark", "Dark"}}};
     view.rows = {
-        {"showGoal", "Goal progress", hasGoal ? "Meter toward your primary goal" : "Set a goal to include it",
+        {ShareSwitch::showGoal, "Goal progress", hasGoal ? "Meter toward your primary goal" : "Set a goal to include it",
          options.showGoal && hasGoal, hasGoal},
-        {"showChart", "Revenue chart", hasActive ? "MRR over time, all time" : "Add an income to include it",
+        {ShareSwitch::showChart, "Revenue chart", hasActive ? "MRR over time, all time" : "Add an income to include it",
          options.showChart && hasActive, hasActive},
-        {"hideAmounts", "Hide amounts", "Percentages only — no dollar figures", options.hideAmounts, true},
+        {ShareSwitch::hideAmounts, "Hide amounts", "Percentages only — no dollar figures", options.hideAmounts, true},
     };
     view.copyLabel = "Copy image";
     view.saveLabel = "Save PNG…";

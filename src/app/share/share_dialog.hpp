@@ -23,8 +23,11 @@ struct ShareSegment {
 };
 BF_CONTRACT(ShareSegment, label, choices)
 
+enum class ShareSwitch { showGoal, showChart, hideAmounts };
+BF_ENUM(ShareSwitch, (showGoal, "showGoal"), (showChart, "showChart"), (hideAmounts, "hideAmounts"))
+
 struct ShareSwitchRow {
-    std::string key;  // ts: 'showGoal' | 'showChart' | 'hideAmounts'
+    ShareSwitch key = ShareSwitch::showGoal;
     std::string label;
     std::string description;
     bool on = false;

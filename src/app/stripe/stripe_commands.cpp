@@ -5,6 +5,8 @@
 #include <memory>
 
 #include "app/commands.hpp"
+#include "app/kit/command_args.hpp"
+#include "app/kit/view_common.hpp"
 #include "app/context.hpp"
 #include "app/modules.hpp"
 #include "app/ports/platform.hpp"
@@ -70,31 +72,31 @@ Json statusJson(AppContext& ctx) {
 }
 
 void registerKeyCommands(CommandTable& table, AppContext& ctx) {
-    table.addSync("stripe_has_key", [&ctx](const Json&) -> Result<Json> {
-        if (!ctx.keyStore) return Json(false);
+    table.addSyncRaw<NoArgs, bool>("stripe_has_key", [&ctx](const Json&) -> Result<bool> {
+        if (!ctx.keyStore) return false;
         auto key = ctx.keyStore->read();
-        return Json(key.ok() && key.value().has_value());
+        return key.ok() && key.value().has_value();
     });
-    table.addSync("stripe_set_key", [&ctx](const Json& args) -> Result<Json> {
+    table.addSyncRaw<StripeKeyArgs, std::nullptr_t>("stripe_set_key", [&ctx](const Json& args) -> Result<std::nullptr_t> {
         auto key = stringArg(args, "key");
         if (!key) return relayed(fail(ErrorKind::invalid, key.error()));
         if (!ctx.keyStore) return relayed(fail(ErrorKind::unavailable, kUnavailable));
         Status stored = storeKey(*ctx.keyStore, key.value());
         if (!stored) return relayed(stored.failure());
-        return Json();
+        return nullptr;
     });
-    table.addSync("stripe_clear_key", [&ctx](const Json&) -> Result<Json> {
+    table.addSyncRaw<NoArgs, std::nullptr_t>("stripe_clear_key", [&ctx](const Json&) -> Result<std::nullptr_t> {
         if (!ctx.keyStore) return relayed(fail(ErrorKind::unavailable, kUnavailable));
         Status cleared = ctx.keyStore->clear();
         if (!cleared) return relayed(cleared.failure());
-        return Json();
+        return nullptr;
     });
-    table.addSync("stripe_open_dashboard", [&ctx](const Json&) -> Result<Json> {
+    table.addSyncRaw<NoArgs, std::nullptr_t>("stripe_open_dashboard", [&ctx](const Json&) -> Result<std::nullptr_t> {
         Status opened = ctx.platform.openUrl(kDashboardKeyPage);
         if (!opened) return fail(opened.error());
-        return Json();
+        return nullptr;
     });
-    table.add("stripe_request", [&ctx](const Json& args, CommandReply reply) {
+    table.addRaw<Json, Json>("stripe_request", [&ctx](const Json& args, CommandReply reply) {
         auto path = stringArg(args, "path");
         if (!path) return reply(relayed(fail(ErrorKind::invalid, path.error())));
         auto query = queryArg(args);
@@ -111,16 +113,16 @@ void registerKeyCommands(CommandTable& table, AppContext& ctx) {
 void registerConnectCommands(CommandTable& table, AppContext& ctx) {
     auto session = std::make_shared<ConnectSession>();
 
-    table.addSync("stripe_key_check", [](const Json& args) -> Result<Json> {
+    table.addSyncRaw<StripeKeyArgs, KeyCheck>("stripe_key_check", [](const Json& args) -> Result<KeyCheck> {
         auto key = stringArg(args, "key");
         if (!key) return fail(key.error());
-        return Json(checkKey(key.value()));
+        return checkKey(key.value());
     });
 
     // Key step: store the key, prove it works, read the account and answer
     // with the preview. On any failure the key is removed again and the
     // reply is the failure's message.
-    table.add("stripe_connect_begin", [&ctx, session](const Json& args, CommandReply reply) {
+    table.addRaw<StripeKeyArgs, ConnectPreview>("stripe_connect_begin", [&ctx, session](const Json& args, CommandReply reply) {
         auto key = stringArg(args, "key");
         if (!key) return reply(fail(key.error()));
         if (!ctx.keyStore || !ctx.stripeRelay)
@@ -161,18 +163,18 @@ void registerConnectCommands(CommandTable& table, AppContext& ctx) {
             });
     });
 
-    table.addSync("stripe_connect_button", [](const Json& args) -> Result<Json> {
+    table.addSyncRaw<ConnectButtonArgs, std::string>("stripe_connect_button", [](const Json& args) -> Result<std::string> {
         auto included = numberArg(args, "included");
         auto payments = boolArg(args, "importPayments");
         auto charges = numberArg(args, "chargeCount");
         if (!included) return fail(included.error());
         if (!payments) return fail(payments.error());
         if (!charges) return fail(charges.error());
-        return Json(importButtonText(static_cast<long>(included.value()), payments.value(),
-                                     static_cast<long>(charges.value())));
+        return importButtonText(static_cast<long>(included.value()), payments.value(),
+                                     static_cast<long>(charges.value()));
     });
 
-    table.addSync("stripe_connect_apply", [&ctx, session](const Json& args) -> Result<Json> {
+    table.addSyncRaw<ConnectApplyArgs, SaveReply>("stripe_connect_apply", [&ctx, session](const Json& args) -> Result<SaveReply> {
         if (!session->snapshot) return fail("Nothing to import: connect again");
         auto payments = args.contains("importPayments") ? boolArg(args, "importPayments") : Result<bool>(true);
         if (!payments) return fail(payments.error());
@@ -186,19 +188,19 @@ void registerConnectCommands(CommandTable& table, AppContext& ctx) {
         const std::string note = connectStripe(doc, result, ctx.platform.now());
         Status saved = ctx.store.save(note);
         if (!saved) return fail(saved.error());
-        return Json{{"note", note}};
+        return SaveReply{note};
     });
 
     // Closing the dialog: in the preview step the key is already stored and
     // goes again; while a check runs, its result is dropped and the key too.
-    table.addSync("stripe_connect_cancel", [&ctx, session](const Json&) -> Result<Json> {
+    table.addSyncRaw<NoArgs, std::nullptr_t>("stripe_connect_cancel", [&ctx, session](const Json&) -> Result<std::nullptr_t> {
         if (session->busy) session->cancelled = true;
         if (session->snapshot && ctx.keyStore) (void)ctx.keyStore->clear();
         session->snapshot.reset();
-        return Json();
+        return nullptr;
     });
 
-    table.addSync("stripe_disconnect", [&ctx, session](const Json& args) -> Result<Json> {
+    table.addSyncRaw<DisconnectArgs, std::nullptr_t>("stripe_disconnect", [&ctx, session](const Json& args) -> Result<std::nullptr_t> {
         auto remove = boolArg(args, "removeImported");
         if (!remove) return fail(remove.error());
         if (ctx.keyStore) (void)ctx.keyStore->clear();
@@ -206,19 +208,19 @@ void registerConnectCommands(CommandTable& table, AppContext& ctx) {
         disconnectStripe(ctx.store.doc(), remove.value());
         Status saved = ctx.store.save(std::string(kDisconnectedNote));
         if (!saved) return fail(saved.error());
-        return Json();
+        return nullptr;
     });
 }
 
 void registerSyncCommands(CommandTable& table, AppContext& ctx) {
-    table.add("stripe_sync_now", [&ctx](const Json&, CommandReply reply) {
+    table.addRaw<NoArgs, std::nullptr_t>("stripe_sync_now", [&ctx](const Json&, CommandReply reply) {
         if (!ctx.stripeSync) return reply(Json());
         ctx.stripeSync->syncStripe(true, [reply](Status s) {
             if (!s) return reply(relayed(s.failure()));
             reply(Json());
         });
     });
-    table.addSync("stripe_status", [&ctx](const Json&) -> Result<Json> { return statusJson(ctx); });
+    table.addSyncRaw<NoArgs, Json>("stripe_status", [&ctx](const Json&) -> Result<Json> { return statusJson(ctx); });
 }
 
 }  // namespace

@@ -15,14 +15,14 @@ namespace brightfold {
 void registerUpdateCommands(CommandTable& table, AppContext& ctx) {
     std::shared_ptr<UpdateState> state = UpdateState::create(ctx.platform, ctx.updater);
     auto view = [state] {
-        return Json(updateView(state->status(), state->version(), kAppVersion, state->lastError()));
+        return updateView(state->status(), state->version(), kAppVersion, state->lastError());
     };
-    table.addSync("update_view", [view](const Json&) -> Result<Json> { return view(); });
-    table.addSync("update_check", [state, view](const Json&) -> Result<Json> {
+    table.addSyncRaw<NoArgs, UpdateView>("update_view", [view](const Json&) -> Result<UpdateView> { return view(); });
+    table.addSyncRaw<NoArgs, UpdateView>("update_check", [state, view](const Json&) -> Result<UpdateView> {
         state->check();
         return view();
     });
-    table.addSync("update_install", [state, view](const Json&) -> Result<Json> {
+    table.addSyncRaw<NoArgs, UpdateView>("update_install", [state, view](const Json&) -> Result<UpdateView> {
         state->install();
         return view();
     });

@@ -5,7 +5,7 @@ namespace brightfold {
 UpdateView updateView(UpdateStatus status, const std::optional<std::string>& version,
                       const std::string& appVersion, const std::string& detail) {
     UpdateView v;
-    v.status = updateStatusName(status);
+    v.status = status;
     v.version = version;
     const std::string offered = "Update to v" + version.value_or("");
     const bool offering = status == UpdateStatus::available || status == UpdateStatus::installing;
@@ -18,7 +18,7 @@ UpdateView updateView(UpdateStatus status, const std::optional<std::string>& ver
 
     UpdateRow& row = v.row;
     row.title = "Updates";
-    row.statusTone = status == UpdateStatus::error ? "error" : "muted";
+    row.statusTone = status == UpdateStatus::error ? UpdateTone::error : UpdateTone::muted;
     if (status == UpdateStatus::error) {
         row.status = "Couldn't check for updates";
         row.detail = detail;
@@ -28,11 +28,11 @@ UpdateView updateView(UpdateStatus status, const std::optional<std::string>& ver
         row.status = "Version " + appVersion;
     }
     if (offering) {
-        row.action = "install";
+        row.action = UpdateAction::install;
         row.buttonDisabled = status == UpdateStatus::installing;
         row.button = row.buttonDisabled ? "Installing\xE2\x80\xA6" : offered;
     } else {
-        row.action = "check";
+        row.action = UpdateAction::check;
         row.buttonDisabled = status == UpdateStatus::checking;
         row.button = row.buttonDisabled ? "Checking\xE2\x80\xA6" : "Check for updates";
     }

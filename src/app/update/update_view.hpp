@@ -18,20 +18,28 @@ struct UpdateHeaderButton {
 };
 BF_CONTRACT(UpdateHeaderButton, visible, text, disabled)
 
+enum class UpdateTone { muted, error };
+BF_ENUM(UpdateTone, (muted, "muted"), (error, "error"))
+
+enum class UpdateAction { check, install };
+BF_ENUM(UpdateAction, (check, "check"), (install, "install"))
+
+BF_ENUM(UpdateStatus, (idle, "idle"), (checking, "checking"), (available, "available"), (current, "current"),
+        (installing, "installing"), (error, "error"))
+
 struct UpdateRow {
     std::string title;       // "Updates"
     std::string status;      // "Version 1.0.7" | "… · up to date" | "Couldn't check for updates"
-    std::string statusTone;  // ts: 'muted' | 'error'
+    UpdateTone statusTone = UpdateTone::muted;
     std::string detail;      // why the last attempt failed, for the tooltip; empty otherwise
     std::string button;  // "Check for updates" | "Checking…" | "Update to v1.2.0" | "Installing…"
-    std::string action;  // ts: 'check' | 'install'
+    UpdateAction action = UpdateAction::check;
     bool buttonDisabled = false;
 };
 BF_CONTRACT(UpdateRow, title, status, statusTone, detail, button, action, buttonDisabled)
 
 struct UpdateView {
-    std::string
-        status;  // ts: 'idle' | 'checking' | 'available' | 'current' | 'installing' | 'error'
+    UpdateStatus status = UpdateStatus::idle;
     std::optional<std::string> version;
     UpdateHeaderButton header;
     UpdateRow row;

@@ -26,7 +26,7 @@ function apply(ticket: number, v: UpdateView): void {
 
 function refresh(): void {
   const ticket = ++latest;
-  invoke<UpdateView>('update_view').then(
+  invoke('update_view').then(
     (v) => apply(ticket, v),
     () => {},
   );
@@ -42,7 +42,7 @@ function ensureListening(): void {
 function run(cmd: 'update_check' | 'update_install'): void {
   ensureListening();
   const ticket = ++latest;
-  invoke<UpdateView>(cmd).then(
+  invoke(cmd).then(
     (v) => apply(ticket, v),
     () => {},
   );

@@ -116,6 +116,18 @@ inline constexpr auto kKeys = std::apply(
     [](const auto&... field) { return std::array<std::string_view, sizeof...(field)>{field.key...}; },
     kFields<Record>);
 
+// Each key once, and few enough for the readers' bit per key.
+template <class Record>
+consteval bool keysAreDistinct() {
+    const auto& keys = kKeys<Record>;
+    for (std::size_t i = 0; i < keys.size(); ++i)
+        for (std::size_t j = i + 1; j < keys.size(); ++j)
+            if (keys[i] == keys[j]) return false;
+    return keys.size() <= 32;
+}
+static_assert(keysAreDistinct<RateChange>() && keysAreDistinct<Income>() && keysAreDistinct<Payment>() &&
+              keysAreDistinct<Goal>() && keysAreDistinct<HistoryEntry>() && keysAreDistinct<Settings>());
+
 // A record with every default, for the fields a stored object lacks.
 template <class Record>
 inline const Record kDefaults{};

@@ -13,6 +13,13 @@
 // payment's `incomeId` are the only fields written as null. A record also
 // keeps the text it was last written as (`written`), reused by the next save
 // while its values are still the ones that text was made from.
+//
+// The code lies in core/document/: the field table of each record
+// (schema.hpp), from which reading (read.cpp), writing a record
+// (record_write.hpp) and the save cache (save_cache.cpp) are derived; the
+// document's shape, walked once for the Json tree (json_tree.cpp) and the text
+// (text.cpp); ids and lookups (lookups.cpp). The rate-history rule is one of
+// the revenue rules (revenue.hpp).
 #pragma once
 
 #include <optional>
@@ -186,10 +193,5 @@ Goal* primaryGoal(DataDocument& doc);
 // Finds a record by id; nullptr when absent.
 Income* findIncome(DataDocument& doc, const std::string& id);
 const Income* findIncome(const DataDocument& doc, const std::string& id);
-
-// Rate-history rule: records that `income` changes to `amount` per `cadence`
-// from local day `fromDay` on.
-void recordRateChange(Income& income, const std::string& fromDay, double amount,
-                      const std::string& cadence);
 
 }  // namespace brightfold

@@ -519,4 +519,36 @@ double goalProgress(const Goal& goal, double mrr) {
     return std::min(1.0, metricValue(mrr, goal.metric) / goal.target);
 }
 
+// ---- rate history ------------------------------------------------------
+
+void recordRateChange(Income& income, const std::string& fromDay, double amount,
+                      const std::string& cadence) {
+    std::vector<RateChange> rates;
+    if (income.rates && !income.rates->empty()) {
+        for (const RateChange& r : *income.rates) {
+            if (r.from != fromDay) rates.push_back(r);
+        }
+    } else {
+        RateChange first;
+        if (income.since && !income.since->empty()) {
+            first.from = *income.since;
+        } else {
+            first.from = income.createdAt.substr(0, 10);  // its UTC date
+        }
+        first.amount = income.amount;
+        first.cadence = income.cadence;
+        rates.push_back(std::move(first));
+    }
+    RateChange next;
+    next.from = fromDay;
+    next.amount = amount;
+    next.cadence = cadence;
+    rates.push_back(std::move(next));
+    std::stable_sort(rates.begin(), rates.end(),
+                     [](const RateChange& a, const RateChange& b) { return a.from < b.from; });
+    income.rates = std::move(rates);
+    income.amount = amount;
+    income.cadence = cadence;
+}
+
 }  // namespace brightfold

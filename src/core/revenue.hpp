@@ -85,6 +85,11 @@ std::vector<MrrPoint> mrrTimeline(const std::vector<Income>& incomes);
 double mrrBefore(const std::vector<MrrPoint>& timeline, TimeMs time);
 double mrrAtOrBefore(const std::vector<MrrPoint>& timeline, TimeMs time);
 
+// Rate-history rule: records that `income` changes to `amount` per `cadence`
+// from local day `fromDay` on.
+void recordRateChange(Income& income, const std::string& fromDay, double amount,
+                      const std::string& cadence);
+
 // mrr * 12 for "arr", else mrr.
 double metricValue(double mrr, std::string_view metric);
 // Share of the goal reached, at most 1; 0 when the target is not positive.

@@ -5,6 +5,7 @@
 #include <unordered_set>
 
 #include "core/dates.hpp"
+#include "core/revenue.hpp"
 #include "core/stripe_text.hpp"
 
 namespace brightfold {

@@ -5,6 +5,7 @@
 #include "core/cadence.hpp"
 #include "core/dates.hpp"
 #include "core/format.hpp"
+#include "core/revenue.hpp"
 
 namespace brightfold {
 

@@ -1,4 +1,5 @@
 #include "core/document.hpp"
+#include "core/revenue.hpp"
 
 #include <gtest/gtest.h>
 

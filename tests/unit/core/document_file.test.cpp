@@ -12,6 +12,7 @@
 
 #include "core/bounded_json.hpp"
 #include "core/json_text.hpp"
+#include "core/revenue.hpp"
 
 namespace brightfold {
 namespace {

@@ -90,7 +90,8 @@ struct ColumnFacts {
     bool bookingDate = false, valueDate = false, dateWord = false;
     bool moneyIn = false, moneyOut = false, amountWord = false, balance = false, name = false, noteWord = false;
     // The sample's fields.
-    std::size_t filled = 0, dates = 0, amounts = 0, negatives = 0, decimals = 0, noteLike = 0;
+    std::size_t filled = 0, dates = 0, amounts = 0, negatives = 0, decimals = 0;
+    std::size_t noteLike = 0, noteBytes = 0;  // fields that are text: neither dates nor amounts
     std::vector<std::string> marks;  // lower case, while every filled field is a mark
     bool allMarks = true;
 };
@@ -147,13 +148,15 @@ std::vector<ColumnFacts> columnFacts(const CsvTable& rows, std::size_t headerRow
             if (field.empty()) continue;
             ColumnFacts& f = facts[c];
             ++f.filled;
-            if (parseCsvDate(field)) ++f.dates;
+            const bool date = parseCsvDate(field).has_value();
+            f.dates += date;
             if (isImportAmount(field)) {
                 ++f.amounts;
                 f.negatives += parseCsvAmount(field) < 0;
                 f.decimals += hasCents(field);
-            } else if (!std::isfinite(parseCsvAmount(field))) {
+            } else if (!date) {
                 ++f.noteLike;
+                f.noteBytes += field.size();
             }
             if (f.allMarks) {
                 std::string lower = lowered(field);
@@ -249,10 +252,13 @@ ImportColumns guessWith(const CsvTable& rows, std::size_t firstRow, bool hasHead
     }
 
     const auto taken = [&](int c) { return c == guess.date || c == guess.amount || c == guess.moneyOut || c == guess.indicator; };
+    // The note: a column named for it, else the one with the most text
+    // ("HOFER DANKT 0431" over the currency beside it).
     guess.note = best([&](int c, const ColumnFacts& f) {
         if (taken(c) || f.noteLike == 0) return 0;
-        if (f.noteWord) return 2;
-        return f.noteLike * 2 > n ? 1 : 0;
+        const int text = static_cast<int>(std::min<std::size_t>(f.noteBytes, 1'000'000));
+        if (f.noteWord) return 1'000'001 + text;
+        return f.noteLike * 2 > n ? 1 + text : 0;
     });
     return guess;
 }

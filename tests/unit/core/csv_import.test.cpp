@@ -55,7 +55,7 @@ TEST(TextEncoding, SingleBytePagesAndMarkLessUtf16) {
         {"Datum za\xFA\xE8tov\xE1n\xED;\xC8\xE1stka\n", TextEncoding::windows1250,
          "Datum za\u00FA\u010Dtov\u00E1n\u00ED;\u010C\u00E1stka\n"},
         // Polish: "wpłata" has a byte that Windows-1252 reads as a symbol.
-        {"Wp\xB3ata \xBFabka\n", TextEncoding::windows1250, "Wp\u0142ata \u017Cabka\n"},
+        {"Wp\xB3" "ata \xBF" "abka\n", TextEncoding::windows1250, "Wp\u0142ata \u017Cabka\n"},
         // Words that read well either way stay Windows-1252.
         {"Caf\xE9 cr\xE8me M\xFCller\n", TextEncoding::windows1252, "Caf\u00E9 cr\u00E8me M\u00FCller\n"},
         {"Pla\xE8ilo\n", TextEncoding::windows1252, "Pla\u00E8ilo\n"},

@@ -146,14 +146,14 @@ test('a file that is no CSV says why and imports nothing', async () => {
 test('a headerless semicolon card statement: encoding and amounts chosen, money in imported', async () => {
   const d = await openImport(join(fixtures, 'card_1250_september.csv'));
   assert.equal(await d.getByTestId('import-facts').textContent(), 'Windows-1252 · separated by semicolons');
-  assert.equal(await d.getByLabel('Separated by', { exact: true }).locator('option:checked').textContent(), 'Semicolon (detected)');
+  assert.equal(await d.getByLabel('Separated by').locator('option:checked').textContent(), 'Semicolon (detected)');
   assert.equal(await d.getByLabel('Date').locator('option:checked').textContent(), 'Column 1');
   // Read as a bank account, the card's charges would be money in.
   assert.equal(await summary(d), '2 payments, €95.07 total · 2 rows skipped');
 
-  await d.getByLabel('Encoding', { exact: true }).selectOption({ label: 'Windows-1250' });
+  await d.getByLabel('Encoding').selectOption({ label: 'Windows-1250' });
   await eventually(async () => (await d.getByTestId('import-facts').textContent()).startsWith('Windows-1250'), { message: 'encoding' });
-  await d.getByLabel('Amounts', { exact: true }).selectOption({ label: 'Money in is negative (card statements)' });
+  await d.getByLabel('Amounts').selectOption({ label: 'Money in is negative (card statements)' });
   await eventually(async () => (await summary(d)) === '2 payments, €524 total · 2 rows skipped', { message: 'money in negative' });
   const preview = d.getByTestId('import-preview');
   assert.match(await preview.textContent(), /Sep 20, 2017\s*Vračilo Merkur\s*€24/);

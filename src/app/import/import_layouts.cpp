@@ -9,6 +9,8 @@ namespace brightfold {
 
 namespace {
 
+constexpr std::size_t kMaxMark = 40;  // as the dialog offers marks
+
 std::optional<int> column(const Json& entry, const char* key) {
     const auto it = entry.find(key);
     if (it == entry.end() || !it->is_number_integer()) return std::nullopt;
@@ -100,7 +102,7 @@ void rememberLayout(Settings& settings, const std::string& key, const Remembered
     entry["amounts"] = std::string(amountsModeLabel(c.amounts));
     entry["moneyOut"] = c.moneyOut;
     entry["indicator"] = c.indicator;
-    entry["inMark"] = c.inMark;
+    entry["inMark"] = c.inMark.size() <= kMaxMark ? c.inMark : std::string();
     if (const auto it = layouts.find(key); it != layouts.end() && *it == entry && std::prev(layouts.end()).key() == key)
         return;  // nothing new: the settings stay as stored
     layouts.erase(key);

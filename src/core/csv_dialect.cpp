@@ -78,9 +78,12 @@ std::string_view separatorName(char separator) {
 
 std::string_view separatorLabel(char separator) {
     switch (separator) {
-        case ';': return "semicolon";
-        case '\t': return "tab";
-        default: return "comma";
+        case ';':
+            return "semicolon";
+        case '\t':
+            return "tab";
+        default:
+            return "comma";
     }
 }
 

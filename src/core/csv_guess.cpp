@@ -23,33 +23,73 @@ using Words = std::initializer_list<std::string_view>;
 
 // Header words, lower case. A word of up to three letters must stand alone;
 // longer ones may be part of a longer word ("Buchungstag", "Habenbetrag").
-const Words kBookingDateWords = {"booking", "buchung", "booked", "posted", "posting", "transaction date", "trans. date",
-                                 "zaúčtování", "zauctovani", "könyvelés", "konyveles", "księgow", "ksiegow", "boekdatum",
-                                 "boeking", "bokför", "bokfør", "bogfør", "kirjaus", "operazione", "operación",
-                                 "opération", "transaktionsdatum", "transakce", "provedení", "completed"};
-const Words kValueDateWords = {"value", "valuta", "wertstellung", "valeur", "valor", "splatnost", "értéknap", "erteknap",
-                               "waluty", "valør", "valuteringsdag", "arvopäivä", "rentedatum", "started"};
-const Words kDateWords = {"date", "datum", "data", "fecha", "dátum", "dato", "päivä", "created", "time"};
-const Words kMoneyInWords = {"credit", "paid in", "money in", "deposit", "haben", "gutschrift", "eingang", "příjem",
-                             "prijem", "jóváírás", "jovairas", "incoming", "inflow", "received", "bij"};
-const Words kMoneyOutWords = {"debit", "paid out", "money out", "withdrawal", "soll", "ausgang", "výdaj", "vydaj",
-                              "terhelés", "terheles", "outgoing", "outflow", "af", "belastung"};
-const Words kAmountWords = {"amount", "total", "gross", "net", "price", "sum", "value", "betrag", "bedrag", "částka",
-                            "castka", "összeg", "osszeg", "kwota", "montant", "importe", "importo", "valor", "beløb",
-                            "belopp", "beløp", "summa", "määrä", "maara", "suma", "iznos", "znesek", "umsatz", "obrat"};
-const Words kBalanceWords = {"balance", "saldo", "kontostand", "zůstatek", "zustatek", "egyenleg", "solde", "running",
-                             "saldi", "available", "disponible"};
-const Words kNameWords = {"payee", "name", "empfänger", "empfaenger", "auftraggeber", "beneficiary", "counterparty",
-                          "partner", "protistrana", "reference", "ref", "iban", "account", "konto", "id", "number",
-                          "nr", "no", "bic", "swift", "card"};
-const Words kNoteWords = {"desc", "note", "memo", "detail", "item", "verwendungszweck", "buchungstext", "text", "zweck",
-                          "popis", "zpráva", "zprava", "közlemény", "kozlemeny", "omschrijving", "mededeling",
-                          "libellé", "libelle", "concepto", "causale", "descrição", "tytuł", "tytul", "opis",
-                          "beschreibung", "narrative", "particulars", "payee", "name", "merchant", "reference"};
+const Words kBookingDateWords = {"booking",
+                                 "buchung",
+                                 "booked",
+                                 "posted",
+                                 "posting",
+                                 "transaction date",
+                                 "trans. date",
+                                 "zaúčtování",
+                                 "zauctovani",
+                                 "könyvelés",
+                                 "konyveles",
+                                 "księgow",
+                                 "ksiegow",
+                                 "boekdatum",
+                                 "boeking",
+                                 "bokför",
+                                 "bokfør",
+                                 "bogfør",
+                                 "kirjaus",
+                                 "operazione",
+                                 "operación",
+                                 "opération",
+                                 "transaktionsdatum",
+                                 "transakce",
+                                 "provedení",
+                                 "completed"};
+const Words kValueDateWords = {"value",          "valuta",    "wertstellung", "valeur", "valor",
+                               "splatnost",      "értéknap",  "erteknap",     "waluty", "valør",
+                               "valuteringsdag", "arvopäivä", "rentedatum",   "started"};
+const Words kDateWords = {"date", "datum", "data",    "fecha", "dátum",
+                          "dato", "päivä", "created", "time"};
+const Words kMoneyInWords = {"credit",     "paid in",  "money in", "deposit",  "haben",
+                             "gutschrift", "eingang",  "příjem",   "prijem",   "jóváírás",
+                             "jovairas",   "incoming", "inflow",   "received", "bij"};
+const Words kMoneyOutWords = {"debit",    "paid out", "money out", "withdrawal", "soll",
+                              "ausgang",  "výdaj",    "vydaj",     "terhelés",   "terheles",
+                              "outgoing", "outflow",  "af",        "belastung"};
+const Words kAmountWords = {"amount", "total",  "gross",   "net",     "price",   "sum",
+                            "value",  "betrag", "bedrag",  "částka",  "castka",  "összeg",
+                            "osszeg", "kwota",  "montant", "importe", "importo", "valor",
+                            "beløb",  "belopp", "beløp",   "summa",   "määrä",   "maara",
+                            "suma",   "iznos",  "znesek",  "umsatz",  "obrat"};
+const Words kBalanceWords = {"balance",  "saldo",     "kontostand", "zůstatek",
+                             "zustatek", "egyenleg",  "solde",      "running",
+                             "saldi",    "available", "disponible"};
+const Words kNameWords = {"payee",       "name",         "empfänger", "empfaenger",  "auftraggeber",
+                          "beneficiary", "counterparty", "partner",   "protistrana", "reference",
+                          "ref",         "iban",         "account",   "konto",       "id",
+                          "number",      "nr",           "no",        "bic",         "swift",
+                          "card"};
+const Words kNoteWords = {
+    "desc",         "note",      "memo",         "detail",     "item",    "verwendungszweck",
+    "buchungstext", "text",      "zweck",        "popis",      "zpráva",  "zprava",
+    "közlemény",    "kozlemeny", "omschrijving", "mededeling", "libellé", "libelle",
+    "concepto",     "causale",   "descrição",    "tytuł",      "tytul",   "opis",
+    "beschreibung", "narrative", "particulars",  "payee",      "name",    "merchant",
+    "reference"};
 
 // Credit/debit marks: money in, then money out.
 constexpr std::array<std::array<std::string_view, 2>, 7> kMarkPairs = {{
-    {"c", "d"}, {"cr", "dr"}, {"credit", "debit"}, {"h", "s"}, {"haben", "soll"}, {"bij", "af"}, {"crdt", "dbit"},
+    {"c", "d"},
+    {"cr", "dr"},
+    {"credit", "debit"},
+    {"h", "s"},
+    {"haben", "soll"},
+    {"bij", "af"},
+    {"crdt", "dbit"},
 }};
 
 bool isAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
@@ -88,11 +128,12 @@ bool hasAny(std::string_view text, Words words) {
 struct ColumnFacts {
     // The header's words.
     bool bookingDate = false, valueDate = false, dateWord = false;
-    bool moneyIn = false, moneyOut = false, amountWord = false, balance = false, name = false, noteWord = false;
+    bool moneyIn = false, moneyOut = false, amountWord = false, balance = false, name = false,
+         noteWord = false;
     // The sample's fields.
     std::size_t filled = 0, dates = 0, amounts = 0, negatives = 0, decimals = 0;
     std::size_t noteLike = 0, noteBytes = 0;  // fields that are text: neither dates nor amounts
-    std::vector<std::string> marks;  // lower case, while every filled field is a mark
+    std::vector<std::string> marks;           // lower case, while every filled field is a mark
     bool allMarks = true;
 };
 
@@ -108,7 +149,8 @@ bool hasCents(std::string_view field) {
     const std::size_t last = field.find_last_of(".,");
     if (last == std::string_view::npos) return false;
     std::size_t digits = 0;
-    for (std::size_t i = last + 1; i < field.size() && field[i] >= '0' && field[i] <= '9'; ++i) ++digits;
+    for (std::size_t i = last + 1; i < field.size() && field[i] >= '0' && field[i] <= '9'; ++i)
+        ++digits;
     return digits == 2;
 }
 
@@ -118,7 +160,8 @@ struct Sample {
     std::size_t size() const { return end - first; }
 };
 
-std::vector<ColumnFacts> columnFacts(const CsvTable& rows, std::size_t headerRow, bool hasHeader, Sample sample) {
+std::vector<ColumnFacts> columnFacts(const CsvTable& rows, std::size_t headerRow, bool hasHeader,
+                                     Sample sample) {
     std::size_t width = hasHeader ? rows[headerRow].size() : 0;
     for (std::size_t r = sample.first; r < sample.end; ++r) width = std::max(width, rows[r].size());
     std::vector<ColumnFacts> facts(width);
@@ -173,18 +216,21 @@ std::vector<ColumnFacts> columnFacts(const CsvTable& rows, std::size_t headerRow
 }
 
 // The mark of money in of a column of marks, as the file writes it.
-std::string inMarkOf(const CsvTable& rows, Sample sample, std::size_t column, const std::vector<std::string>& marks) {
+std::string inMarkOf(const CsvTable& rows, Sample sample, std::size_t column,
+                     const std::vector<std::string>& marks) {
     for (const auto& pair : kMarkPairs) {
         if (std::find(marks.begin(), marks.end(), pair[0]) == marks.end() &&
             std::find(marks.begin(), marks.end(), pair[1]) == marks.end())
             continue;
         for (std::size_t r = sample.first; r < sample.end; ++r) {
-            const std::string_view field = trimText(rows[r].size() > column ? rows[r][column] : std::string_view());
+            const std::string_view field =
+                trimText(rows[r].size() > column ? rows[r][column] : std::string_view());
             if (lowered(field) == pair[0]) return std::string(field);
         }
         // Only money out in the sample: the mark of money in in the same case.
         std::string mark(pair[0]);
-        const std::string_view seen = trimText(rows[sample.first].size() > column ? rows[sample.first][column] : "");
+        const std::string_view seen =
+            trimText(rows[sample.first].size() > column ? rows[sample.first][column] : "");
         if (!seen.empty() && seen.front() >= 'A' && seen.front() <= 'Z')
             for (char& c : mark) c = static_cast<char>(c - 'a' + 'A');
         return mark;
@@ -195,7 +241,8 @@ std::string inMarkOf(const CsvTable& rows, Sample sample, std::size_t column, co
 ImportColumns guessWith(const CsvTable& rows, std::size_t firstRow, bool hasHeader) {
     ImportColumns guess;
     guess.hasHeader = hasHeader;
-    const Sample sample{firstRow + (hasHeader ? 1 : 0), std::min(rows.size(), firstRow + (hasHeader ? 1 : 0) + kSampleRows)};
+    const Sample sample{firstRow + (hasHeader ? 1 : 0),
+                        std::min(rows.size(), firstRow + (hasHeader ? 1 : 0) + kSampleRows)};
     if (sample.size() == 0) return guess;
     const std::vector<ColumnFacts> facts = columnFacts(rows, firstRow, hasHeader, sample);
     const std::size_t n = sample.size();
@@ -220,7 +267,9 @@ ImportColumns guessWith(const CsvTable& rows, std::size_t firstRow, bool hasHead
     });
 
     // Amount columns: most filled fields amounts (a few slips aside).
-    const auto amountLike = [&](const ColumnFacts& f) { return f.filled > 0 && f.amounts * 10 >= f.filled * 7; };
+    const auto amountLike = [&](const ColumnFacts& f) {
+        return f.filled > 0 && f.amounts * 10 >= f.filled * 7;
+    };
     const int moneyIn = best([&](int c, const ColumnFacts& f) {
         return c != guess.date && f.moneyIn && !f.balance && amountLike(f) ? 1 : 0;
     });
@@ -236,22 +285,29 @@ ImportColumns guessWith(const CsvTable& rows, std::size_t firstRow, bool hasHead
             if (c == guess.date || !amountLike(f) || f.balance || f.moneyOut || f.name) return 0;
             const bool named = f.amountWord || f.moneyIn;
             if (!named && f.filled * 5 < n) return 0;  // a few stray numbers
-            return 1 + (named ? 8 : 0) + (f.decimals * 2 >= f.amounts ? 2 : 0) + (f.filled * 2 >= n ? 1 : 0);
+            return 1 + (named ? 8 : 0) + (f.decimals * 2 >= f.amounts ? 2 : 0) +
+                   (f.filled * 2 >= n ? 1 : 0);
         });
         // Unsigned amounts beside a column of credit/debit marks.
         if (guess.amount >= 0 && at(guess.amount).negatives == 0) {
             const int marks = best([&](int c, const ColumnFacts& f) {
-                return c != guess.date && c != guess.amount && f.allMarks && !f.marks.empty() && f.filled * 2 >= n ? 1 : 0;
+                return c != guess.date && c != guess.amount && f.allMarks && !f.marks.empty() &&
+                               f.filled * 2 >= n
+                           ? 1
+                           : 0;
             });
             if (marks >= 0) {
                 guess.amounts = AmountsMode::indicator;
                 guess.indicator = marks;
-                guess.inMark = inMarkOf(rows, sample, static_cast<std::size_t>(marks), at(marks).marks);
+                guess.inMark =
+                    inMarkOf(rows, sample, static_cast<std::size_t>(marks), at(marks).marks);
             }
         }
     }
 
-    const auto taken = [&](int c) { return c == guess.date || c == guess.amount || c == guess.moneyOut || c == guess.indicator; };
+    const auto taken = [&](int c) {
+        return c == guess.date || c == guess.amount || c == guess.moneyOut || c == guess.indicator;
+    };
     // The note: a column named for it, else the one with the most text
     // ("HOFER DANKT 0431" over the currency beside it).
     guess.note = best([&](int c, const ColumnFacts& f) {
@@ -266,15 +322,17 @@ ImportColumns guessWith(const CsvTable& rows, std::size_t firstRow, bool hasHead
 bool dateAndAmount(const ImportColumns& c) { return c.date >= 0 && c.amount >= 0; }
 
 std::string_view fieldOf(CsvTable::Row row, int column) {
-    return column >= 0 && static_cast<std::size_t>(column) < row.size() ? row[static_cast<std::size_t>(column)]
-                                                                       : std::string_view();
+    return column >= 0 && static_cast<std::size_t>(column) < row.size()
+               ? row[static_cast<std::size_t>(column)]
+               : std::string_view();
 }
 
 // Words that make a first row a header though its columns read as nothing.
 bool hasHeaderWords(CsvTable::Row row) {
     return std::any_of(row.begin(), row.end(), [](std::string_view field) {
         const std::string h = lowered(field);
-        return hasAny(h, kDateWords) || hasAny(h, kAmountWords) || hasAny(h, kNoteWords) || hasAny(h, kBookingDateWords);
+        return hasAny(h, kDateWords) || hasAny(h, kAmountWords) || hasAny(h, kNoteWords) ||
+               hasAny(h, kBookingDateWords);
     });
 }
 
@@ -314,11 +372,16 @@ std::string importLayoutKey(const CsvTable& rows, const ImportColumns& guess, ch
     }
     const Sample sample{0, std::min(rows.size(), kSampleRows)};
     for (const ColumnFacts& f : columnFacts(rows, 0, false, sample)) {
-        if (f.filled == 0) add("empty");
-        else if (f.dates * 2 > f.filled) add("date");
-        else if (f.amounts * 2 > f.filled) add("amount");
-        else if (f.allMarks) add("mark");
-        else add("text");
+        if (f.filled == 0)
+            add("empty");
+        else if (f.dates * 2 > f.filled)
+            add("date");
+        else if (f.amounts * 2 > f.filled)
+            add("amount");
+        else if (f.allMarks)
+            add("mark");
+        else
+            add("text");
         if (key.size() > kMaxKey) return {};
     }
     return key;

@@ -186,7 +186,8 @@ PaymentCounts paymentCounts(const DataDocument& doc) {
     return counts;
 }
 
-std::size_t markImportedBefore(std::vector<ImportCandidate>& candidates, const PaymentCounts& existing) {
+std::size_t markImportedBefore(std::vector<ImportCandidate>& candidates,
+                               const PaymentCounts& existing) {
     std::size_t marked = 0;
     if (existing.empty()) {
         for (ImportCandidate& c : candidates) c.duplicate = false;
@@ -219,23 +220,29 @@ bool isImportAmount(std::string_view field) {
 
 std::string_view amountsModeLabel(AmountsMode mode) {
     switch (mode) {
-        case AmountsMode::positiveIn: return "positiveIn";
-        case AmountsMode::negativeIn: return "negativeIn";
-        case AmountsMode::inColumn: return "inColumn";
-        case AmountsMode::indicator: return "indicator";
+        case AmountsMode::positiveIn:
+            return "positiveIn";
+        case AmountsMode::negativeIn:
+            return "negativeIn";
+        case AmountsMode::inColumn:
+            return "inColumn";
+        case AmountsMode::indicator:
+            return "indicator";
     }
     return "positiveIn";
 }
 
 std::optional<AmountsMode> amountsModeFromLabel(std::string_view label) {
-    for (AmountsMode m : {AmountsMode::positiveIn, AmountsMode::negativeIn, AmountsMode::inColumn, AmountsMode::indicator})
+    for (AmountsMode m : {AmountsMode::positiveIn, AmountsMode::negativeIn, AmountsMode::inColumn,
+                          AmountsMode::indicator})
         if (amountsModeLabel(m) == label) return m;
     return std::nullopt;
 }
 
 bool columnsComplete(const ImportColumns& columns) {
     if (columns.date < 0 || columns.amount < 0) return false;
-    if (columns.amounts == AmountsMode::indicator) return columns.indicator >= 0 && !trimText(columns.inMark).empty();
+    if (columns.amounts == AmountsMode::indicator)
+        return columns.indicator >= 0 && !trimText(columns.inMark).empty();
     return true;
 }
 
@@ -245,7 +252,9 @@ bool sameMark(std::string_view a, std::string_view b) {
     a = trimText(a);
     b = trimText(b);
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+               const auto lower = [](char c) {
+                   return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+               };
                return lower(x) == lower(y);
            });
 }
@@ -271,7 +280,8 @@ AmountRead readSigned(std::string_view field) {
 AmountRead readMoneyIn(CsvTable::Row row, const ImportColumns& columns) {
     AmountRead read = readSigned(fieldAt(row, columns.amount));
     switch (columns.amounts) {
-        case AmountsMode::positiveIn: break;
+        case AmountsMode::positiveIn:
+            break;
         case AmountsMode::negativeIn:
             if (!read.skip && read.amount > 0) read.skip = SkipReason::moneyOut;
             read.amount = -read.amount;
@@ -281,7 +291,8 @@ AmountRead readMoneyIn(CsvTable::Row row, const ImportColumns& columns) {
                 // Nothing came in on this row: money out when the other column says so.
                 const std::string_view out = trimText(fieldAt(row, columns.moneyOut));
                 const double outAmount = parseCsvAmount(out);
-                if (!out.empty() && std::isfinite(outAmount) && outAmount != 0) return {0, SkipReason::moneyOut, out};
+                if (!out.empty() && std::isfinite(outAmount) && outAmount != 0)
+                    return {0, SkipReason::moneyOut, out};
             }
             break;
         case AmountsMode::indicator: {
@@ -298,7 +309,8 @@ AmountRead readMoneyIn(CsvTable::Row row, const ImportColumns& columns) {
 
 }  // namespace
 
-ImportEvaluation evaluateImport(const CsvTable& rows, const ImportColumns& columns, const PaymentCounts& existing) {
+ImportEvaluation evaluateImport(const CsvTable& rows, const ImportColumns& columns,
+                                const PaymentCounts& existing) {
     ImportEvaluation out;
     const std::size_t first = columns.hasHeader ? 1 : 0;
     if (rows.size() <= first) return out;
@@ -314,13 +326,14 @@ ImportEvaluation evaluateImport(const CsvTable& rows, const ImportColumns& colum
             out.skipped.push_back({r, date.failure, std::string(trimText(dateField))});
             continue;
         }
-        const AmountRead amount = complete ? readMoneyIn(row, columns) : AmountRead{0, SkipReason::noAmount, {}};
+        const AmountRead amount =
+            complete ? readMoneyIn(row, columns) : AmountRead{0, SkipReason::noAmount, {}};
         if (amount.skip) {
             out.skipped.push_back({r, *amount.skip, std::string(amount.field)});
             continue;
         }
-        out.candidates.push_back(
-            {r, std::move(*date.date), amount.amount, std::string(trimText(fieldAt(row, columns.note))), false});
+        out.candidates.push_back({r, std::move(*date.date), amount.amount,
+                                  std::string(trimText(fieldAt(row, columns.note))), false});
     }
     out.duplicates = markImportedBefore(out.candidates, existing);
     return out;
@@ -344,8 +357,10 @@ std::string skipReasonText(const ImportSkip& skip) {
         case SkipReason::lettersInAmount: return quoted("Letters in the amount");
         case SkipReason::notAnAmount: return quoted("Not an amount:");
         case SkipReason::notPositive: return quoted("Refund or zero amount");
-        case SkipReason::moneyOut: return skip.field.empty() ? "Money out" : quoted("Money out");
-        case SkipReason::noMark: return "No money in or out mark";
+        case SkipReason::moneyOut:
+            return skip.field.empty() ? "Money out" : quoted("Money out");
+        case SkipReason::noMark:
+            return "No money in or out mark";
     }
     return "Skipped";
 }

@@ -21,7 +21,6 @@ namespace brightfold {
 // "Account;DE12 3456" lines.
 std::size_t countTitleRows(const CsvTable& rows);
 
-
 // How the numeric dates of a column are ordered. The column decides, not
 // each row: one "13.04.2025" makes every "03.04.2025" of it the 3rd of April.
 enum class DateOrder {
@@ -132,11 +131,13 @@ PaymentCounts paymentCounts(const DataDocument& doc);
 // Marks the candidates imported before: a candidate is while the document
 // holds more payments like it than the candidates before it; two equal
 // payments of one new file are both new. Returns how many are marked.
-std::size_t markImportedBefore(std::vector<ImportCandidate>& candidates, const PaymentCounts& existing);
+std::size_t markImportedBefore(std::vector<ImportCandidate>& candidates,
+                               const PaymentCounts& existing);
 
 // Reads every data row with the chosen columns. Without the columns the mode
 // needs every row is skipped.
-ImportEvaluation evaluateImport(const CsvTable& rows, const ImportColumns& columns, const PaymentCounts& existing);
+ImportEvaluation evaluateImport(const CsvTable& rows, const ImportColumns& columns,
+                                const PaymentCounts& existing);
 
 // The reason in words, with the field where it helps:
 // "Impossible date “2025-02-31”".

@@ -16,10 +16,10 @@
 #include "app/import/import_actions.hpp"
 #include "app/import/import_dialog.hpp"
 #include "app/import/import_layouts.hpp"
+#include "app/kit/view_common.hpp"
 #include "app/modules.hpp"
 #include "app/ports/platform.hpp"
 #include "app/store/store.hpp"
-#include "app/kit/view_common.hpp"
 
 namespace brightfold {
 
@@ -73,7 +73,8 @@ void registerImportCommands(CommandTable& table, AppContext& ctx) {
         state->worker.submit(
             "",
             [weak = std::weak_ptr(state), reply, p = *path,
-             layouts = rememberedLayouts(ctx.store.doc().settings)]() -> BackgroundWorker::MainTask {
+             layouts =
+                 rememberedLayouts(ctx.store.doc().settings)]() -> BackgroundWorker::MainTask {
                 auto opened = std::make_shared<Result<ImportFile>>(openImportFile(p));
                 if (*opened) *opened = withRememberedLayout(std::move(*opened).value(), layouts);
                 return [weak, reply, opened] {
@@ -110,13 +111,16 @@ void registerImportCommands(CommandTable& table, AppContext& ctx) {
         auto existing = std::make_shared<PaymentCounts>(paymentCounts(doc));
         state->worker.submit(
             "view",
-            [weak = std::weak_ptr(state), session = state->session, reply, f = file.value(), c = choices.value(),
-             existing, sources = sourcesOf(doc), currency = doc.settings.currency]() -> BackgroundWorker::MainTask {
+            [weak = std::weak_ptr(state), session = state->session, reply, f = file.value(),
+             c = choices.value(), existing, sources = sourcesOf(doc),
+             currency = doc.settings.currency]() -> BackgroundWorker::MainTask {
                 auto read = fileForChoices(f, c);
                 if (!read) return [reply, error = read.error()] { reply(fail(error)); };
-                auto view = std::make_shared<Json>(importDialogView(*read.value(), c, *existing, sources, currency));
+                auto view = std::make_shared<Json>(
+                    importDialogView(*read.value(), c, *existing, sources, currency));
                 return [weak, session, reply, view, read = read.value()] {
-                    if (auto state = weak.lock(); state && state->session == session && state->file) state->file = read;
+                    if (auto state = weak.lock(); state && state->session == session && state->file)
+                        state->file = read;
                     reply(std::move(*view));
                 };
             },
@@ -140,18 +144,23 @@ void registerImportCommands(CommandTable& table, AppContext& ctx) {
                 // the main loop, against the document as it is then.
                 ImportChoices all = c;
                 all.includeDuplicates = true;
-                auto candidates = std::make_shared<std::vector<ImportCandidate>>(importableCandidates(*read.value(), all, {}));
+                auto candidates = std::make_shared<std::vector<ImportCandidate>>(
+                    importableCandidates(*read.value(), all, {}));
                 return [&ctx, reply, c, candidates, read = read.value()] {
-                    if (!ctx.store.ready()) return reply(fail("The data file is not open, so nothing was imported."));
+                    if (!ctx.store.ready())
+                        return reply(fail("The data file is not open, so nothing was imported."));
                     DataDocument& doc = ctx.store.doc();
                     markImportedBefore(*candidates, paymentCounts(doc));
                     if (!c.includeDuplicates)
-                        std::erase_if(*candidates, [](const ImportCandidate& x) { return x.duplicate; });
+                        std::erase_if(*candidates,
+                                      [](const ImportCandidate& x) { return x.duplicate; });
                     const int n = static_cast<int>(candidates->size());
                     std::optional<std::string> note = importPayments(doc, *candidates, c.incomeId, ctx.platform.now());
                     if (!note) return reply(Json(ImportResult{0, std::nullopt}));
-                    rememberLayout(doc.settings, read->layoutKey, {read->encoding, read->separator, columnsOf(c)});
-                    if (Status saved = ctx.store.save(note); !saved) return reply(fail(saved.error()));
+                    rememberLayout(doc.settings, read->layoutKey,
+                                   {read->encoding, read->separator, columnsOf(c)});
+                    if (Status saved = ctx.store.save(note); !saved)
+                        return reply(fail(saved.error()));
                     reply(Json(ImportResult{n, note}));
                 };
             },

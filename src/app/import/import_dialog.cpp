@@ -41,13 +41,15 @@ std::vector<ImportTextOption> marksOf(const ImportFile& file, const ImportChoice
     std::vector<ImportTextOption> marks;
     const auto add = [&](std::string_view mark) {
         if (mark.empty() || mark.size() > kMarkBytes) return;
-        if (std::none_of(marks.begin(), marks.end(), [&](const ImportTextOption& m) { return m.value == mark; }))
+        if (std::none_of(marks.begin(), marks.end(),
+                         [&](const ImportTextOption& m) { return m.value == mark; }))
             marks.push_back({std::string(mark), std::string(mark)});
     };
     if (c.indicator < 0) return marks;
     const auto column = static_cast<std::size_t>(c.indicator);
     const std::size_t first = c.hasHeader ? 1 : 0;
-    for (std::size_t r = first; r < std::min(file.rows.size(), first + kRowsRead) && marks.size() < kMarks; ++r)
+    for (std::size_t r = first;
+         r < std::min(file.rows.size(), first + kRowsRead) && marks.size() < kMarks; ++r)
         if (column < file.rows[r].size()) add(trimText(file.rows[r][column]));
     add(trimText(c.inMark));
     return marks;
@@ -67,7 +69,9 @@ std::optional<std::string> columnNotice(const ImportColumns& guess) {
 
 }  // namespace
 
-ImportChoices initialImportChoices(const ImportFile& file) { return guessedChoices(file, ImportChoices{}); }
+ImportChoices initialImportChoices(const ImportFile& file) {
+    return guessedChoices(file, ImportChoices{});
+}
 
 ImportChoices guessedChoices(const ImportFile& file, ImportChoices c) {
     const ImportColumns& g = file.guess;
@@ -86,23 +90,31 @@ ImportChoices guessedChoices(const ImportFile& file, ImportChoices c) {
 }
 
 ImportColumns columnsOf(const ImportChoices& c) {
-    return {c.date,     c.amount,    c.note,   c.hasHeader, amountsModeFromLabel(c.amounts).value_or(AmountsMode::positiveIn),
-            c.moneyOut, c.indicator, c.inMark};
+    return {c.date,
+            c.amount,
+            c.note,
+            c.hasHeader,
+            amountsModeFromLabel(c.amounts).value_or(AmountsMode::positiveIn),
+            c.moneyOut,
+            c.indicator,
+            c.inMark};
 }
 
-Result<std::shared_ptr<const ImportFile>> fileForChoices(const std::shared_ptr<const ImportFile>& file,
-                                                         const ImportChoices& choices) {
+Result<std::shared_ptr<const ImportFile>> fileForChoices(
+    const std::shared_ptr<const ImportFile>& file, const ImportChoices& choices) {
     const TextEncoding encoding = encodingFromLabel(choices.encoding).value_or(file->encoding);
     const char separator = separatorFromLabel(choices.separator).value_or(file->separator);
     if (encoding == file->encoding && separator == file->separator) return file;
     auto other = rereadImportFile(*file, encoding, separator);
     if (!other) return fail(other.error());
-    return std::shared_ptr<const ImportFile>(std::make_shared<const ImportFile>(std::move(other).value()));
+    return std::shared_ptr<const ImportFile>(
+        std::make_shared<const ImportFile>(std::move(other).value()));
 }
 
 ImportFailureView importFailureView(const std::string& message) { return {"Import payments", message, "Close"}; }
 
-std::vector<ImportCandidate> importableCandidates(const ImportFile& file, const ImportChoices& choices,
+std::vector<ImportCandidate> importableCandidates(const ImportFile& file,
+                                                  const ImportChoices& choices,
                                                   const PaymentCounts& existing) {
     const ImportColumns columns = columnsOf(choices);
     if (!columnsComplete(columns)) return {};
@@ -111,8 +123,10 @@ std::vector<ImportCandidate> importableCandidates(const ImportFile& file, const 
     return std::move(e.candidates);
 }
 
-ImportDialogView importDialogView(const ImportFile& file, const ImportChoices& given, const PaymentCounts& existing,
-                                  const std::vector<ImportSource>& sources, const std::string& currency) {
+ImportDialogView importDialogView(const ImportFile& file, const ImportChoices& given,
+                                  const PaymentCounts& existing,
+                                  const std::vector<ImportSource>& sources,
+                                  const std::string& currency) {
     const ImportChoices choices = given.guessColumns ? guessedChoices(file, given) : given;
     const ImportColumns columns = columnsOf(choices);
     ImportDialogView v;
@@ -134,10 +148,12 @@ ImportDialogView importDialogView(const ImportFile& file, const ImportChoices& g
     v.importLabel = "Import";
     v.separatorLabel = "Separated by";
     for (const char s : csvSeparators())
-        v.separators.push_back({std::string(separatorLabel(s)), detected(separatorName(s), s == file.detectedSeparator)});
+        v.separators.push_back({std::string(separatorLabel(s)),
+                                detected(separatorName(s), s == file.detectedSeparator)});
     v.encodingLabel = "Encoding";
     for (const TextEncoding e : textEncodings())
-        v.encodings.push_back({std::string(encodingLabel(e)), detected(encodingName(e), e == file.detectedEncoding)});
+        v.encodings.push_back(
+            {std::string(encodingLabel(e)), detected(encodingName(e), e == file.detectedEncoding)});
     v.amountsLabel = "Amounts";
     v.amountsModes = {{"positiveIn", "Money in is positive"},
                       {"negativeIn", "Money in is negative (card statements)"},

@@ -28,16 +28,17 @@ struct ImportChoices {
     bool includeDuplicates = false;
     std::string encoding;   // an encoding label ("windows-1250"); empty: as opened
     std::string separator;  // ts: '' | 'comma' | 'semicolon' | 'tab'
-    std::string amounts = "positiveIn";  // ts: 'positiveIn' | 'negativeIn' | 'inColumn' | 'indicator'
-    int moneyOut = -1;      // inColumn: the money-out column
-    int indicator = -1;     // indicator: the column of in/out marks
-    std::string inMark;     // indicator: the mark of money in
+    std::string amounts =
+        "positiveIn";    // ts: 'positiveIn' | 'negativeIn' | 'inColumn' | 'indicator'
+    int moneyOut = -1;   // inColumn: the money-out column
+    int indicator = -1;  // indicator: the column of in/out marks
+    std::string inMark;  // indicator: the mark of money in
     // The encoding or separator was just changed: the columns start again
     // from the guess for the file read that way (the view's choices say which).
     bool guessColumns = false;
 };
-BF_CONTRACT(ImportChoices, date, amount, note, hasHeader, incomeId, includeDuplicates, encoding, separator, amounts,
-            moneyOut, indicator, inMark, guessColumns)
+BF_CONTRACT(ImportChoices, date, amount, note, hasHeader, incomeId, includeDuplicates, encoding,
+            separator, amounts, moneyOut, indicator, inMark, guessColumns)
 
 // The choices a file opens with: its encoding and separator, the column
 // guess (or the choices remembered for its layout), "No source", rows
@@ -54,8 +55,8 @@ ImportChoices guessedChoices(const ImportFile& file, ImportChoices choices);
 
 // The file the choices read: `file` itself, or the same bytes read in the
 // chosen encoding and split on the chosen separator.
-Result<std::shared_ptr<const ImportFile>> fileForChoices(const std::shared_ptr<const ImportFile>& file,
-                                                         const ImportChoices& choices);
+Result<std::shared_ptr<const ImportFile>> fileForChoices(
+    const std::shared_ptr<const ImportFile>& file, const ImportChoices& choices);
 
 struct ImportOption {
     int value = -1;
@@ -96,16 +97,16 @@ struct ImportDialogView {
     std::optional<std::string> notice;  // no date or amount column found
     ImportChoices choices;  // as given, or the first guess
     std::string dateLabel, amountLabel, noteLabel, noNoteLabel, headerLabel, tagLabel;
-    std::string separatorLabel;                   // "Separated by"
-    std::vector<ImportTextOption> separators;     // "Semicolon (detected)", ...
-    std::string encodingLabel;                    // "Encoding"
-    std::vector<ImportTextOption> encodings;      // "Windows-1250 (detected)", ...
-    std::string amountsLabel;                     // "Amounts"
-    std::vector<ImportTextOption> amountsModes;   // "Money in is positive", ...
-    std::string moneyOutLabel;                    // "Money out" (inColumn)
-    std::string indicatorLabel;                   // "In or out" (indicator)
-    std::string inMarkLabel;                      // "Money in when"
-    std::vector<ImportTextOption> inMarks;        // the marks of the indicator column
+    std::string separatorLabel;                  // "Separated by"
+    std::vector<ImportTextOption> separators;    // "Semicolon (detected)", ...
+    std::string encodingLabel;                   // "Encoding"
+    std::vector<ImportTextOption> encodings;     // "Windows-1250 (detected)", ...
+    std::string amountsLabel;                    // "Amounts"
+    std::vector<ImportTextOption> amountsModes;  // "Money in is positive", ...
+    std::string moneyOutLabel;                   // "Money out" (inColumn)
+    std::string indicatorLabel;                  // "In or out" (indicator)
+    std::string inMarkLabel;                     // "Money in when"
+    std::vector<ImportTextOption> inMarks;       // the marks of the indicator column
     std::vector<ImportOption> columns;
     std::vector<ImportSourceOption> sources;  // "No source" first
     std::vector<ImportPreviewRow> preview;    // the first 8 to import
@@ -119,10 +120,11 @@ struct ImportDialogView {
     bool ready = false;
     std::string cancelLabel, importLabel;
 };
-BF_CONTRACT(ImportDialogView, title, fileName, fileFacts, notice, choices, dateLabel, amountLabel, noteLabel,
-            noNoteLabel, headerLabel, tagLabel, separatorLabel, separators, encodingLabel, encodings, amountsLabel,
-            amountsModes, moneyOutLabel, indicatorLabel, inMarkLabel, inMarks, columns, sources, preview, more, skippedTitle, skipped, skippedMore, duplicates,
-            duplicatesLabel, summary, ready, cancelLabel, importLabel)
+BF_CONTRACT(ImportDialogView, title, fileName, fileFacts, notice, choices, dateLabel, amountLabel,
+            noteLabel, noNoteLabel, headerLabel, tagLabel, separatorLabel, separators,
+            encodingLabel, encodings, amountsLabel, amountsModes, moneyOutLabel, indicatorLabel,
+            inMarkLabel, inMarks, columns, sources, preview, more, skippedTitle, skipped,
+            skippedMore, duplicates, duplicatesLabel, summary, ready, cancelLabel, importLabel)
 
 // What the dialog shows for a file that could not be opened.
 struct ImportFailureView {
@@ -149,12 +151,15 @@ struct ImportSource {
     std::string name;
 };
 
-ImportDialogView importDialogView(const ImportFile& file, const ImportChoices& choices, const PaymentCounts& existing,
-                                  const std::vector<ImportSource>& sources, const std::string& currency);
+ImportDialogView importDialogView(const ImportFile& file, const ImportChoices& choices,
+                                  const PaymentCounts& existing,
+                                  const std::vector<ImportSource>& sources,
+                                  const std::string& currency);
 
 // The candidates an import with these choices brings in, in file order:
 // the good rows, without those imported before unless they are included.
-std::vector<ImportCandidate> importableCandidates(const ImportFile& file, const ImportChoices& choices,
+std::vector<ImportCandidate> importableCandidates(const ImportFile& file,
+                                                  const ImportChoices& choices,
                                                   const PaymentCounts& existing);
 
 }  // namespace brightfold

@@ -73,7 +73,8 @@ namespace {
 // Reads the bytes in `encoding` (nullopt: the one they seem to be in), split
 // on `separator` (nullopt: the one the text seems to use).
 Result<ImportFile> readImportFile(std::string fileName, std::shared_ptr<const std::string> bytes,
-                                  std::optional<TextEncoding> encoding, std::optional<char> separator) {
+                                  std::optional<TextEncoding> encoding,
+                                  std::optional<char> separator) {
     if (bytes->empty()) return fail(fileName + " is empty.");
     auto decoded = encoding ? decodeText(*bytes, *encoding) : decodeText(*bytes);
     if (!decoded) return fail(decoded.error());
@@ -97,9 +98,12 @@ Result<ImportFile> readImportFile(std::string fileName, std::shared_ptr<const st
 }  // namespace
 
 Result<ImportFile> parseImportFile(std::string fileName, std::string bytes) {
-    auto file = readImportFile(std::move(fileName), std::make_shared<const std::string>(std::move(bytes)),
-                               std::nullopt, std::nullopt);
-    if (file) file.value().layoutKey = importLayoutKey(file.value().rows, file.value().guess, file.value().separator);
+    auto file =
+        readImportFile(std::move(fileName), std::make_shared<const std::string>(std::move(bytes)),
+                       std::nullopt, std::nullopt);
+    if (file)
+        file.value().layoutKey =
+            importLayoutKey(file.value().rows, file.value().guess, file.value().separator);
     return file;
 }
 

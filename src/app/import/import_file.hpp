@@ -29,8 +29,8 @@ struct ImportFile {
     char detectedSeparator = ',';
     std::size_t titleRows = 0;  // lines above the header, not in `rows`
     CsvTable rows;
-    ImportColumns guess;     // the columns the dialog starts from
-    std::string layoutKey;   // importLayoutKey as opened; empty: not remembered
+    ImportColumns guess;      // the columns the dialog starts from
+    std::string layoutKey;    // importLayoutKey as opened; empty: not remembered
     bool remembered = false;  // `guess` holds the choices made for this layout before
 };
 

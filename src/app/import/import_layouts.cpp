@@ -27,7 +27,8 @@ std::optional<std::string> text(const Json& entry, const char* key) {
 
 int widthOf(const CsvTable& rows) {
     std::size_t width = 0;
-    for (std::size_t r = 0; r < std::min<std::size_t>(rows.size(), 20); ++r) width = std::max(width, rows[r].size());
+    for (std::size_t r = 0; r < std::min<std::size_t>(rows.size(), 20); ++r)
+        width = std::max(width, rows[r].size());
     return static_cast<int>(std::min<std::size_t>(width, 100000));
 }
 
@@ -51,16 +52,17 @@ std::optional<RememberedLayout> rememberedLayout(const Json& layouts, const std:
     const auto e = encodingFromLabel(*encoding);
     const auto s = separatorFromLabel(*separator);
     const auto m = amountsModeFromLabel(*amounts);
-    const auto date = column(entry, "date"), amount = column(entry, "amount"), note = column(entry, "note");
+    const auto date = column(entry, "date"), amount = column(entry, "amount"),
+               note = column(entry, "note");
     const auto moneyOut = column(entry, "moneyOut"), indicator = column(entry, "indicator");
     const auto header = entry.find("hasHeader");
-    if (!e || !s || !m || !date || !amount || !note || !moneyOut || !indicator || header == entry.end() ||
-        !header->is_boolean())
+    if (!e || !s || !m || !date || !amount || !note || !moneyOut || !indicator ||
+        header == entry.end() || !header->is_boolean())
         return std::nullopt;
     out.encoding = *e;
     out.separator = *s;
-    out.columns = {*date, *amount, *note, header->get<bool>(), *m, *moneyOut, *indicator,
-                   text(entry, "inMark").value_or("")};
+    out.columns = {*date, *amount,   *note,      header->get<bool>(),
+                   *m,    *moneyOut, *indicator, text(entry, "inMark").value_or("")};
     return out;
 }
 
@@ -103,7 +105,8 @@ void rememberLayout(Settings& settings, const std::string& key, const Remembered
     entry["moneyOut"] = c.moneyOut;
     entry["indicator"] = c.indicator;
     entry["inMark"] = c.inMark.size() <= kMaxMark ? c.inMark : std::string();
-    if (const auto it = layouts.find(key); it != layouts.end() && *it == entry && std::prev(layouts.end()).key() == key)
+    if (const auto it = layouts.find(key);
+        it != layouts.end() && *it == entry && std::prev(layouts.end()).key() == key)
         return;  // nothing new: the settings stay as stored
     layouts.erase(key);
     layouts[key] = std::move(entry);

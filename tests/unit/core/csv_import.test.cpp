@@ -1,5 +1,7 @@
 // Reading files as people have them: text encodings, separators, title lines,
 // day-first dates, rows that must be skipped and rows imported before.
+#include "core/csv_import.hpp"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -9,7 +11,6 @@
 
 #include "core/csv.hpp"
 #include "core/csv_dialect.hpp"
-#include "core/csv_import.hpp"
 #include "core/text_encoding.hpp"
 
 namespace brightfold {
@@ -55,9 +56,13 @@ TEST(TextEncoding, SingleBytePagesAndMarkLessUtf16) {
         {"Datum za\xFA\xE8tov\xE1n\xED;\xC8\xE1stka\n", TextEncoding::windows1250,
          "Datum za\u00FA\u010Dtov\u00E1n\u00ED;\u010C\u00E1stka\n"},
         // Polish: "wpłata" has a byte that Windows-1252 reads as a symbol.
-        {"Wp\xB3" "ata \xBF" "abka\n", TextEncoding::windows1250, "Wp\u0142ata \u017Cabka\n"},
+        {"Wp\xB3"
+         "ata \xBF"
+         "abka\n",
+         TextEncoding::windows1250, "Wp\u0142ata \u017Cabka\n"},
         // Words that read well either way stay Windows-1252.
-        {"Caf\xE9 cr\xE8me M\xFCller\n", TextEncoding::windows1252, "Caf\u00E9 cr\u00E8me M\u00FCller\n"},
+        {"Caf\xE9 cr\xE8me M\xFCller\n", TextEncoding::windows1252,
+         "Caf\u00E9 cr\u00E8me M\u00FCller\n"},
         {"Pla\xE8ilo\n", TextEncoding::windows1252, "Pla\u00E8ilo\n"},
         // UTF-16 without a mark, either byte order.
         {std::string("D\0a\0t\0e\0;\0\xE9\0\n\0", 14), TextEncoding::utf16le, "Date;\u00E9\n"},
@@ -78,9 +83,12 @@ TEST(TextEncoding, TheChosenEncodingReadsEveryByte) {
         TextEncoding encoding;
         std::string text;
     } cases[] = {
-        {TextEncoding::windows1252, "\u00E8 \u00A4 \u00B9"},  {TextEncoding::windows1250, "\u010D \u00A4 \u0105"},
-        {TextEncoding::windows1257, "\u010D \u00A4 \u00B9"},  {TextEncoding::iso8859_1, "\u00E8 \u00A4 \u00B9"},
-        {TextEncoding::iso8859_2, "\u010D \u00A4 \u0161"},    {TextEncoding::iso8859_13, "\u010D \u00A4 \u00B9"},
+        {TextEncoding::windows1252, "\u00E8 \u00A4 \u00B9"},
+        {TextEncoding::windows1250, "\u010D \u00A4 \u0105"},
+        {TextEncoding::windows1257, "\u010D \u00A4 \u00B9"},
+        {TextEncoding::iso8859_1, "\u00E8 \u00A4 \u00B9"},
+        {TextEncoding::iso8859_2, "\u010D \u00A4 \u0161"},
+        {TextEncoding::iso8859_13, "\u010D \u00A4 \u00B9"},
         {TextEncoding::iso8859_15, "\u00E8 \u20AC \u00B9"},
     };
     for (const auto& c : cases) {
@@ -90,7 +98,13 @@ TEST(TextEncoding, TheChosenEncodingReadsEveryByte) {
         EXPECT_EQ(encodingFromLabel(encodingLabel(c.encoding)), c.encoding);
     }
     // UTF-8 chosen for bytes that are not: replacement characters, nothing lost around them.
-    EXPECT_EQ(decodeText("a\xE8" "b", TextEncoding::utf8).value().text, "a\uFFFD" "b");
+    EXPECT_EQ(decodeText("a\xE8"
+                         "b",
+                         TextEncoding::utf8)
+                  .value()
+                  .text,
+              "a\uFFFD"
+              "b");
     EXPECT_EQ(decodeText(std::string("a\0b\0", 4), TextEncoding::utf16le).value().text, "ab");
     // A choice does not make a binary file text.
     EXPECT_FALSE(decodeText(std::string("PK\x03\x04\0\0\0\0", 8), TextEncoding::iso8859_2));
@@ -130,7 +144,9 @@ TEST(CsvSeparator, DetectedOnTheFirstRowsOutsideQuotes) {
         {"a;b,c\nd;e,f\n", ','},
         // Headerless, with one decimal comma a row: the comma splits every row
         // alike, but only the semicolon gives dates and amounts.
-        {"18.09.2017;HOFER DANKT;18.09.2017;-33,87;EUR\n20.09.2017;Ueberweisung;20.09.2017;24,00;EUR\n", ';'},
+        {"18.09.2017;HOFER "
+         "DANKT;18.09.2017;-33,87;EUR\n20.09.2017;Ueberweisung;20.09.2017;24,00;EUR\n",
+         ';'},
         {"2025-01-31\tCaf\u00E9, Lyon\t1.200,50\n2025-02-28\tStudio\t350,75\n", '\t'},
         // Semicolons in the unquoted notes of a comma file.
         {"Date,Note,Amount\n2025-01-01,a;b,5\n2025-01-02,c;d,6\n", ','},
@@ -253,23 +269,26 @@ TEST(ImportRows, DayFirstColumnsReadEveryRowDayFirst) {
 
 TEST(ImportRows, RowsImportedBeforeAreCountedNotMatched) {
     DataDocument doc;
-    for (const auto& [date, amount, note] : {std::tuple{"2025-03-04", 1234.56, "Acme"}, {"2025-03-14", 50.0, "Deposit"}}) {
+    for (const auto& [date, amount, note] :
+         {std::tuple{"2025-03-04", 1234.56, "Acme"}, {"2025-03-14", 50.0, "Deposit"}}) {
         Payment p;
         p.date = date;
         p.amount = amount;
         p.note = note;
         doc.payments.push_back(p);
     }
-    const Rows rows = {{"2025-03-04", "$1,234.56", " Acme "},  // the same payment, spaces aside
-                       {"2025-03-04", "1234.56", "Acme Ltd"},  // another note
-                       {"2025-03-05", "10", "Coffee"},
-                       {"2025-03-05", "10.00", "Coffee"},      // equal rows of a new file: both new
-                       {"2025-03-14", "50", "Deposit"},        // one saved, two in the file: the second is new
-                       {"2025-03-14", "50.00", "Deposit"}};
+    const Rows rows = {
+        {"2025-03-04", "$1,234.56", " Acme "},  // the same payment, spaces aside
+        {"2025-03-04", "1234.56", "Acme Ltd"},  // another note
+        {"2025-03-05", "10", "Coffee"},
+        {"2025-03-05", "10.00", "Coffee"},  // equal rows of a new file: both new
+        {"2025-03-14", "50", "Deposit"},    // one saved, two in the file: the second is new
+        {"2025-03-14", "50.00", "Deposit"}};
     const ImportEvaluation e = evaluateImport(rows, {0, 1, 2, false}, paymentCounts(doc));
     EXPECT_THAT(rowsOf(e), ElementsAre(Row{"2025-03-04", 1234.56, "Acme", true},
                                        Row{"2025-03-04", 1234.56, "Acme Ltd", false},
-                                       Row{"2025-03-05", 10, "Coffee", false}, Row{"2025-03-05", 10, "Coffee", false},
+                                       Row{"2025-03-05", 10, "Coffee", false},
+                                       Row{"2025-03-05", 10, "Coffee", false},
                                        Row{"2025-03-14", 50, "Deposit", true},
                                        Row{"2025-03-14", 50, "Deposit", false}));
     EXPECT_EQ(e.duplicates, 2u);
@@ -281,7 +300,8 @@ TEST(ImportRows, RowsImportedBeforeAreCountedNotMatched) {
 
 TEST(ImportAmounts, EachModeReadsMoneyIn) {
     const ImportColumns base{0, 1, 2, false};
-    const auto with = [&](AmountsMode mode, int moneyOut = -1, int indicator = -1, std::string inMark = "") {
+    const auto with = [&](AmountsMode mode, int moneyOut = -1, int indicator = -1,
+                          std::string inMark = "") {
         ImportColumns c = base;
         c.amounts = mode;
         c.moneyOut = moneyOut;
@@ -302,22 +322,30 @@ TEST(ImportAmounts, EachModeReadsMoneyIn) {
          {{"2025-01-03", 24, "client", false}},
          {"0: Refund or zero amount \u201C-33,87\u201D"}},
         {"card statement: money in negative",
-         {{"2025-01-02", "23.99", "shop"}, {"2025-01-03", "-250.00", "payment"}, {"2025-01-04", "0", "fee waived"}},
+         {{"2025-01-02", "23.99", "shop"},
+          {"2025-01-03", "-250.00", "payment"},
+          {"2025-01-04", "0", "fee waived"}},
          with(AmountsMode::negativeIn),
          {{"2025-01-03", 250, "payment", false}},
          {"0: Money out \u201C23.99\u201D", "2: Refund or zero amount \u201C0\u201D"}},
         {"money in column, money out column beside it",
-         {{"2025-01-02", "", "cafe", "3.45"}, {"2025-01-03", "2,400.00", "invoice", ""}, {"2025-01-04", "", "blank", ""},
+         {{"2025-01-02", "", "cafe", "3.45"},
+          {"2025-01-03", "2,400.00", "invoice", ""},
+          {"2025-01-04", "", "blank", ""},
           {"2025-01-05", "-5.00", "reversal", ""}},
          with(AmountsMode::inColumn, 3),
          {{"2025-01-03", 2400, "invoice", false}},
-         {"0: Money out \u201C3.45\u201D", "2: No amount", "3: Refund or zero amount \u201C-5.00\u201D"}},
+         {"0: Money out \u201C3.45\u201D", "2: No amount",
+          "3: Refund or zero amount \u201C-5.00\u201D"}},
         {"credit/debit marks, any case",
-         {{"2025-01-02", "45.20", "tesco", "DR"}, {"2025-01-03", "1,500.00", "acme", "Cr"}, {"2025-01-04", "9", "x", ""},
+         {{"2025-01-02", "45.20", "tesco", "DR"},
+          {"2025-01-03", "1,500.00", "acme", "Cr"},
+          {"2025-01-04", "9", "x", ""},
           {"2025-01-05", "12O", "typo", "CR"}},
          with(AmountsMode::indicator, -1, 3, "CR"),
          {{"2025-01-03", 1500, "acme", false}},
-         {"0: Money out \u201C45.20\u201D", "2: No money in or out mark", "3: Letters in the amount \u201C12O\u201D"}},
+         {"0: Money out \u201C45.20\u201D", "2: No money in or out mark",
+          "3: Letters in the amount \u201C12O\u201D"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -334,7 +362,8 @@ TEST(ImportAmounts, EachModeReadsMoneyIn) {
 // ---- Guesses ------------------------------------------------------------------------
 
 TEST(ImportGuess, ColumnsAUserCanTrust) {
-    const auto mode = [](ImportColumns c, AmountsMode m, int out = -1, int indicator = -1, std::string mark = "") {
+    const auto mode = [](ImportColumns c, AmountsMode m, int out = -1, int indicator = -1,
+                         std::string mark = "") {
         c.amounts = m;
         c.moneyOut = out;
         c.indicator = indicator;
@@ -373,17 +402,25 @@ TEST(ImportGuess, ColumnsAUserCanTrust) {
           {"07/02/2025", "Shell", "60.00", "D"}},
          mode({0, 2, 1, true}, AmountsMode::indicator, -1, 3, "C")},
         {"one row under a header in another language",
-         {{"Datum zau\u010Dtov\u00E1n\u00ED", "Popis", "\u010C\u00E1stka"}, {"03.03.2025", "Platba", "12 500,00"}},
+         {{"Datum zau\u010Dtov\u00E1n\u00ED", "Popis", "\u010C\u00E1stka"},
+          {"03.03.2025", "Platba", "12 500,00"}},
          {0, 2, 1, true}},
-        {"no header at all", {{"18.09.2017", "HOFER", "18.09.2017", "-33,87", "EUR"}}, {0, 3, 1, false}},
+        {"no header at all",
+         {{"18.09.2017", "HOFER", "18.09.2017", "-33,87", "EUR"}},
+         {0, 3, 1, false}},
     };
     for (const auto& c : cases) EXPECT_EQ(guessImportColumns(c.rows), c.guess) << c.name;
 }
 
 TEST(ImportGuess, TitleLinesAboveAShortFile) {
-    const Rows rows = {{"Kontoauszug"},          {"Konto", "DE12 3456 7890"}, {"Zeitraum", "01.03.-31.03.2025"},
-                       {"Inhaber", "Ada Muster"}, {"Erstellt", "01.04.2025"},  {"Datum", "Text", "Betrag"},
-                       {"03.03.2025", "Honorar", "1.200,00"},                   {"05.03.2025", "Lizenz", "99,00"}};
+    const Rows rows = {{"Kontoauszug"},
+                       {"Konto", "DE12 3456 7890"},
+                       {"Zeitraum", "01.03.-31.03.2025"},
+                       {"Inhaber", "Ada Muster"},
+                       {"Erstellt", "01.04.2025"},
+                       {"Datum", "Text", "Betrag"},
+                       {"03.03.2025", "Honorar", "1.200,00"},
+                       {"05.03.2025", "Lizenz", "99,00"}};
     const ImportLayout layout = detectImportLayout(rows);
     EXPECT_EQ(layout.titleRows, 5u);
     EXPECT_EQ(layout.columns, (ImportColumns{0, 2, 1, true}));

@@ -13,12 +13,12 @@
 #include "app/import/import_dialog.hpp"
 #include "app/import/import_file.hpp"
 #include "app/import/import_layouts.hpp"
+#include "app/main_fixtures.hpp"
 #include "app/modules.hpp"
 #include "app/notifier.hpp"
 #include "app/store/store.hpp"
 #include "host/fake_platform.hpp"
 #include "host/temp_dir.hpp"
-#include "app/main_fixtures.hpp"
 
 namespace brightfold {
 namespace {
@@ -56,36 +56,92 @@ TEST(ImportFixtures, RealExportsReadAsTheirWritersMeantThem) {
         ImportColumns guess;
         std::vector<Payment3> payments;
     } cases[] = {
-        {"us_bank.csv", TextEncoding::utf8, ',', 0, {0, 2, 1, true},
-         {{"2025-03-04", 1234.56, "ACME CORP, INVOICE 1042"}, {"2025-03-11", 480, "Stripe payout"},
+        {"us_bank.csv",
+         TextEncoding::utf8,
+         ',',
+         0,
+         {0, 2, 1, true},
+         {{"2025-03-04", 1234.56, "ACME CORP, INVOICE 1042"},
+          {"2025-03-11", 480, "Stripe payout"},
           {"2025-04-01", 29, "Gumroad sale"}}},
-        {"eu_bank_1252.csv", TextEncoding::windows1252, ';', 1, {0, 2, 1, true},
+        {"eu_bank_1252.csv",
+         TextEncoding::windows1252,
+         ';',
+         1,
+         {0, 2, 1, true},
          {{"2025-04-03", 1234.56, "\u00DCberweisung Kunde M\u00FCller"},
           {"2025-04-15", 480, "Honorar \u201EWorkshop\u201C"},
           {"2025-05-06", 99.5, "Lizenz K\u00F6ln"}}},
-        {"spreadsheet_utf16.csv", TextEncoding::utf16le, '\t', 0, {0, 2, 1, true},
-         {{"2025-01-31", 1200, "Caf\u00E9 Lum\u00E8re"}, {"2025-02-28", 350.75, "\u6771\u4EAC Studio"}}},
-        {"processor_payouts.csv", TextEncoding::utf8, ',', 0, {1, 2, 6, true},
-         {{"2025-03-04", 1000, "Payout for March"}, {"2025-03-18", 250, "Payout"}, {"2025-04-01", 99, ""}}},
-        {"title_line.csv", TextEncoding::utf8, ',', 1, {0, 2, 1, true},
+        {"spreadsheet_utf16.csv",
+         TextEncoding::utf16le,
+         '\t',
+         0,
+         {0, 2, 1, true},
+         {{"2025-01-31", 1200, "Caf\u00E9 Lum\u00E8re"},
+          {"2025-02-28", 350.75, "\u6771\u4EAC Studio"}}},
+        {"processor_payouts.csv",
+         TextEncoding::utf8,
+         ',',
+         0,
+         {1, 2, 6, true},
+         {{"2025-03-04", 1000, "Payout for March"},
+          {"2025-03-18", 250, "Payout"},
+          {"2025-04-01", 99, ""}}},
+        {"title_line.csv",
+         TextEncoding::utf8,
+         ',',
+         1,
+         {0, 2, 1, true},
          {{"2025-06-01", 900, "Consulting"}, {"2025-06-15", 1500, "Workshop"}}},
-        {"bad_rows.csv", TextEncoding::utf8, ',', 0, {0, 2, 1, true}, {{"2025-03-04", 75.25, "Good one"}}},
+        {"bad_rows.csv",
+         TextEncoding::utf8,
+         ',',
+         0,
+         {0, 2, 1, true},
+         {{"2025-03-04", 75.25, "Good one"}}},
         // Headerless, semicolons and decimal commas: not split on the commas.
-        {"headerless_semicolon.csv", TextEncoding::utf8, ';', 0, {0, 3, 1, false},
-         {{"2017-09-20", 24, "Ueberweisung Honorar Mayer"}, {"2017-10-02", 1250, "Gutschrift Kunde Novak"}}},
-        {"cz_bank_1250.csv", TextEncoding::windows1250, ';', 0, {0, 3, 2, true},
+        {"headerless_semicolon.csv",
+         TextEncoding::utf8,
+         ';',
+         0,
+         {0, 3, 1, false},
+         {{"2017-09-20", 24, "Ueberweisung Honorar Mayer"},
+          {"2017-10-02", 1250, "Gutschrift Kunde Novak"}}},
+        {"cz_bank_1250.csv",
+         TextEncoding::windows1250,
+         ';',
+         0,
+         {0, 3, 2, true},
          {{"2025-03-03", 12500, "P\u0159\u00EDchoz\u00ED platba Nov\u00E1k"},
           {"2025-03-10", 3200.5, "\u00DAhrada faktury Dvo\u0159\u00E1k"}}},
-        {"cd_flags.csv", TextEncoding::utf8, ',', 0, {0, 2, 1, true, AmountsMode::indicator, -1, 3, "CR"},
-         {{"2025-02-05", 1500, "INVOICE 1042 ACME LTD"}, {"2025-02-14", 320.5, "STRIPE PAYMENTS UK"}}},
-        {"paid_in_out.csv", TextEncoding::utf8, ',', 0, {0, 4, 2, true, AmountsMode::inColumn, 3},
+        {"cd_flags.csv",
+         TextEncoding::utf8,
+         ',',
+         0,
+         {0, 2, 1, true, AmountsMode::indicator, -1, 3, "CR"},
+         {{"2025-02-05", 1500, "INVOICE 1042 ACME LTD"},
+          {"2025-02-14", 320.5, "STRIPE PAYMENTS UK"}}},
+        {"paid_in_out.csv",
+         TextEncoding::utf8,
+         ',',
+         0,
+         {0, 4, 2, true, AmountsMode::inColumn, 3},
          {{"2025-03-03", 2400, "ACME LTD INVOICE 77"}}},
         // A card statement reads as signed amounts until the user says otherwise.
-        {"card_statement.csv", TextEncoding::utf8, ',', 0, {0, 3, 2, true},
-         {{"2025-01-03", 23.99, "AMAZON MKTPLACE PMTS"}, {"2025-01-05", 10.99, "SPOTIFY USA"},
+        {"card_statement.csv",
+         TextEncoding::utf8,
+         ',',
+         0,
+         {0, 3, 2, true},
+         {{"2025-01-03", 23.99, "AMAZON MKTPLACE PMTS"},
+          {"2025-01-05", 10.99, "SPOTIFY USA"},
           {"2025-01-12", 18.42, "UBER TRIP"}}},
         // Two equal deposits of one day are two payments.
-        {"equal_deposits.csv", TextEncoding::utf8, ',', 0, {0, 2, 1, true},
+        {"equal_deposits.csv",
+         TextEncoding::utf8,
+         ',',
+         0,
+         {0, 2, 1, true},
          {{"2025-03-14", 50, "Mobile deposit"}, {"2025-03-14", 50, "Mobile deposit"}}},
     };
     for (const auto& c : cases) {
@@ -107,12 +163,16 @@ TEST(ImportFixtures, AmountsModesChosenForRealLayouts) {
         const char* amounts;
         std::vector<Payment3> payments;
     } cases[] = {
-        {"card_statement.csv", "negativeIn",
+        {"card_statement.csv",
+         "negativeIn",
          {{"2025-01-10", 250, "PAYMENT - THANK YOU"}, {"2025-01-15", 49, "REFUND ACME SOFTWARE"}}},
         // Money out read as money in: the two charges of the file.
-        {"cd_flags.csv", "positiveIn",
-         {{"2025-02-03", 45.2, "TESCO STORES 2231"}, {"2025-02-05", 1500, "INVOICE 1042 ACME LTD"},
-          {"2025-02-07", 60, "SHELL 0442"}, {"2025-02-14", 320.5, "STRIPE PAYMENTS UK"}}},
+        {"cd_flags.csv",
+         "positiveIn",
+         {{"2025-02-03", 45.2, "TESCO STORES 2231"},
+          {"2025-02-05", 1500, "INVOICE 1042 ACME LTD"},
+          {"2025-02-07", 60, "SHELL 0442"},
+          {"2025-02-14", 320.5, "STRIPE PAYMENTS UK"}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -121,7 +181,8 @@ TEST(ImportFixtures, AmountsModesChosenForRealLayouts) {
         ImportChoices choices = initialImportChoices(file.value());
         choices.amounts = c.amounts;
         std::vector<Payment3> got;
-        for (const auto& p : importableCandidates(file.value(), choices, {})) got.push_back({p.date, p.amount, p.note});
+        for (const auto& p : importableCandidates(file.value(), choices, {}))
+            got.push_back({p.date, p.amount, p.note});
         EXPECT_EQ(got, c.payments);
     }
 }
@@ -262,7 +323,8 @@ TEST(ImportLayouts, RememberedInTheSettingsWithoutTouchingTheRest) {
           "Date;Amount": {"encoding": "utf-8", "later": "kept"}},
         "zeta": null})");
     const Json before = s.extra;
-    RememberedLayout layout{TextEncoding::windows1250, ';', {0, 3, 1, false, AmountsMode::negativeIn}};
+    RememberedLayout layout{
+        TextEncoding::windows1250, ';', {0, 3, 1, false, AmountsMode::negativeIn}};
     rememberLayout(s, "Date;Amount", layout);
     EXPECT_EQ(s.extra["future"], before["future"]);
     EXPECT_EQ(s.extra["zeta"], before["zeta"]);
@@ -279,7 +341,8 @@ TEST(ImportLayouts, RememberedInTheSettingsWithoutTouchingTheRest) {
     EXPECT_FALSE(rememberedLayout(before["importLayouts"], "Date;Amount"));
 
     // Bounded: the oldest layouts go first.
-    for (std::size_t i = 0; i < kRememberedLayouts; ++i) rememberLayout(s, "L" + std::to_string(i), layout);
+    for (std::size_t i = 0; i < kRememberedLayouts; ++i)
+        rememberLayout(s, "L" + std::to_string(i), layout);
     EXPECT_EQ(s.extra["importLayouts"].size(), kRememberedLayouts);
     EXPECT_FALSE(s.extra["importLayouts"].contains("Other;Layout"));
 
@@ -466,9 +529,11 @@ TEST_F(ImportCommands, EqualRowsCountedAndChoicesRememberedForTheLayout) {
     ASSERT_TRUE(view) << view.error();
     EXPECT_EQ(view.value()["choices"]["encoding"], "windows-1250");
     EXPECT_EQ(view.value()["choices"]["amounts"], "negativeIn");
-    EXPECT_EQ(view.value()["summary"], "2 payments, $48 total \u00B7 1 row skipped \u00B7 1 already imported");
+    EXPECT_EQ(view.value()["summary"],
+              "2 payments, $48 total \u00B7 1 row skipped \u00B7 1 already imported");
     // A payment like the refunds saved meanwhile: one of the two is now imported before.
-    store.doc().payments.push_back(test::payment("x", 24, "2017-10-02", std::nullopt, "Vra\u010Dilo Merkur"));
+    store.doc().payments.push_back(
+        test::payment("x", 24, "2017-10-02", std::nullopt, "Vra\u010Dilo Merkur"));
     done = call("import_commit", {{"session", session}, {"choices", view.value()["choices"]}});
     ASSERT_TRUE(done) << done.error();
     EXPECT_EQ(done.value()["imported"], 1);

@@ -299,16 +299,6 @@ TEST(ImportRows, RowsImportedBeforeAreCountedNotMatched) {
 // ---- Money in and money out ------------------------------------------------------
 
 TEST(ImportAmounts, EachModeReadsMoneyIn) {
-    const ImportColumns base{0, 1, 2, false};
-    const auto with = [&](AmountsMode mode, int moneyOut = -1, int indicator = -1,
-                          std::string inMark = "") {
-        ImportColumns c = base;
-        c.amounts = mode;
-        c.moneyOut = moneyOut;
-        c.indicator = indicator;
-        c.inMark = std::move(inMark);
-        return c;
-    };
     const struct {
         const char* name;
         Rows rows;
@@ -318,14 +308,14 @@ TEST(ImportAmounts, EachModeReadsMoneyIn) {
     } cases[] = {
         {"signed, money in positive",
          {{"2025-01-02", "-33,87", "shop"}, {"2025-01-03", "24,00", "client"}},
-         with(AmountsMode::positiveIn),
+         ImportColumns{0, 1, 2, false},
          {{"2025-01-03", 24, "client", false}},
          {"0: Refund or zero amount \u201C-33,87\u201D"}},
         {"card statement: money in negative",
          {{"2025-01-02", "23.99", "shop"},
           {"2025-01-03", "-250.00", "payment"},
           {"2025-01-04", "0", "fee waived"}},
-         with(AmountsMode::negativeIn),
+         ImportColumns{0, 1, 2, false, AmountsMode::negativeIn},
          {{"2025-01-03", 250, "payment", false}},
          {"0: Money out \u201C23.99\u201D", "2: Refund or zero amount \u201C0\u201D"}},
         {"money in column, money out column beside it",
@@ -333,7 +323,7 @@ TEST(ImportAmounts, EachModeReadsMoneyIn) {
           {"2025-01-03", "2,400.00", "invoice", ""},
           {"2025-01-04", "", "blank", ""},
           {"2025-01-05", "-5.00", "reversal", ""}},
-         with(AmountsMode::inColumn, 3),
+         ImportColumns{0, 1, 2, false, AmountsMode::inColumn, 3},
          {{"2025-01-03", 2400, "invoice", false}},
          {"0: Money out \u201C3.45\u201D", "2: No amount",
           "3: Refund or zero amount \u201C-5.00\u201D"}},
@@ -342,7 +332,7 @@ TEST(ImportAmounts, EachModeReadsMoneyIn) {
           {"2025-01-03", "1,500.00", "acme", "Cr"},
           {"2025-01-04", "9", "x", ""},
           {"2025-01-05", "12O", "typo", "CR"}},
-         with(AmountsMode::indicator, -1, 3, "CR"),
+         ImportColumns{0, 1, 2, false, AmountsMode::indicator, -1, 3, "CR"},
          {{"2025-01-03", 1500, "acme", false}},
          {"0: Money out \u201C45.20\u201D", "2: No money in or out mark",
           "3: Letters in the amount \u201C12O\u201D"}},
@@ -354,7 +344,7 @@ TEST(ImportAmounts, EachModeReadsMoneyIn) {
         EXPECT_EQ(reasonsOf(e), c.skipped);
     }
     // Marks without the mark of money in: nothing can be read.
-    ImportColumns noMark = with(AmountsMode::indicator, -1, 3, " ");
+    const ImportColumns noMark{0, 1, 2, false, AmountsMode::indicator, -1, 3, " "};
     EXPECT_FALSE(columnsComplete(noMark));
     EXPECT_TRUE(evaluateImport(Rows{{"2025-01-02", "5", "x", "C"}}, noMark, {}).candidates.empty());
 }
@@ -362,14 +352,6 @@ TEST(ImportAmounts, EachModeReadsMoneyIn) {
 // ---- Guesses ------------------------------------------------------------------------
 
 TEST(ImportGuess, ColumnsAUserCanTrust) {
-    const auto mode = [](ImportColumns c, AmountsMode m, int out = -1, int indicator = -1,
-                         std::string mark = "") {
-        c.amounts = m;
-        c.moneyOut = out;
-        c.indicator = indicator;
-        c.inMark = std::move(mark);
-        return c;
-    };
     const struct {
         const char* name;
         Rows rows;
@@ -389,7 +371,7 @@ TEST(ImportGuess, ColumnsAUserCanTrust) {
          {{"Date", "Description", "Debit", "Credit", "Balance"},
           {"2025-03-01", "Cafe", "3.45", "", "996.55"},
           {"2025-03-03", "Invoice 77", "", "2400.00", "3396.55"}},
-         mode({0, 3, 1, true}, AmountsMode::inColumn, 2)},
+         ImportColumns{0, 3, 1, true, AmountsMode::inColumn, 2}},
         {"unsigned amounts and C/D marks",
          {{"D\u00E1tum", "K\u00F6zlem\u00E9ny", "\u00D6sszeg", "T/J"},
           {"2025-03-01", "Bolt", "4500", "T"},
@@ -400,7 +382,7 @@ TEST(ImportGuess, ColumnsAUserCanTrust) {
           {"03/02/2025", "Tesco", "45.20", "D"},
           {"05/02/2025", "Acme", "1500.00", "D"},
           {"07/02/2025", "Shell", "60.00", "D"}},
-         mode({0, 2, 1, true}, AmountsMode::indicator, -1, 3, "C")},
+         ImportColumns{0, 2, 1, true, AmountsMode::indicator, -1, 3, "C"}},
         {"one row under a header in another language",
          {{"Datum zau\u010Dtov\u00E1n\u00ED", "Popis", "\u010C\u00E1stka"},
           {"03.03.2025", "Platba", "12 500,00"}},

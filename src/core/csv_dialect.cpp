@@ -5,6 +5,9 @@
 #include <map>
 #include <vector>
 
+#include "core/csv.hpp"
+#include "core/csv_import.hpp"
+
 namespace brightfold {
 
 namespace {
@@ -13,58 +16,54 @@ constexpr std::array<char, 3> kSeparators = {',', ';', '\t'};
 constexpr std::size_t kSampleRows = 20;
 constexpr std::size_t kSampleBytes = 256 * 1024;
 
-// How often each candidate occurs outside quotes in each of the first rows.
-std::vector<std::array<std::size_t, 3>> sampleCounts(std::string_view text) {
-    text = text.substr(0, kSampleBytes);
-    std::vector<std::array<std::size_t, 3>> rows;
-    std::array<std::size_t, 3> counts{};
-    bool inQuotes = false;
-    bool blank = true;
-    const auto endRow = [&] {
-        if (!blank) rows.push_back(counts);
-        counts = {};
-        blank = true;
-    };
-    for (std::size_t i = 0; i < text.size() && rows.size() < kSampleRows; ++i) {
-        const char c = text[i];
-        if (c == '"') {
-            inQuotes = !inQuotes;  // a doubled quote flips twice
-            blank = false;
-        } else if (inQuotes) {
-            continue;
-        } else if (c == '\n' || c == '\r') {
-            endRow();
-        } else {
-            for (std::size_t k = 0; k < kSeparators.size(); ++k)
-                if (c == kSeparators[k]) ++counts[k];
-            if (c != ' ' && c != '\t' && c != ',' && c != ';') blank = false;
-        }
+bool readsAsDateOrAmount(std::string_view field) {
+    return isImportAmount(field) || parseCsvDate(field).has_value();
+}
+
+// How well `separator` splits the sample: the rows of the most common width
+// above one field, times one more than the number of columns whose fields
+// mostly read as dates or amounts in those rows (the first of them left out
+// when there are others: it may be the header).
+std::size_t splitScore(std::string_view sample, char separator) {
+    std::vector<std::vector<std::string>> rows;
+    CsvRowReader reader(sample, separator);
+    while (rows.size() < kSampleRows) {
+        const std::optional<CsvRowView> row = reader.next();
+        if (!row) break;
+        rows.emplace_back(row->begin(), row->end());
     }
-    if (rows.size() < kSampleRows) endRow();  // the text ended inside the sample
-    return rows;
+    std::map<std::size_t, std::size_t> widths;
+    for (const auto& row : rows)
+        if (row.size() > 1) ++widths[row.size()];
+    std::size_t width = 0, support = 0;
+    for (const auto& [w, n] : widths)
+        if (n >= support) width = w, support = n;  // the wider of equally common widths
+    if (support == 0) return 0;
+
+    std::vector<const std::vector<std::string>*> data;
+    for (const auto& row : rows)
+        if (row.size() == width) data.push_back(&row);
+    if (data.size() > 1) data.erase(data.begin());
+    std::size_t typed = 0;
+    for (std::size_t c = 0; c < width; ++c) {
+        std::size_t hits = 0;
+        for (const auto* row : data) hits += readsAsDateOrAmount((*row)[c]);
+        if (hits * 2 > data.size()) ++typed;
+    }
+    return support * (1 + typed);
 }
 
 }  // namespace
 
+std::span<const char> csvSeparators() { return kSeparators; }
+
 char detectCsvSeparator(std::string_view text) {
-    const auto rows = sampleCounts(text);
-    std::array<std::size_t, 3> consistent{};
-    for (std::size_t k = 0; k < kSeparators.size(); ++k) {
-        // The most common non-zero count is the row width this separator
-        // would give; the rows that agree with it are its support.
-        std::map<std::size_t, std::size_t> tally;
-        for (const auto& row : rows)
-            if (row[k] > 0) ++tally[row[k]];
-        for (const auto& [count, rowsWithIt] : tally) consistent[k] = std::max(consistent[k], rowsWithIt);
-    }
-    // The comma keeps ties: a comma file reads as it always has.
+    const std::string_view sample = text.substr(0, kSampleBytes);
     char best = ',';
-    std::size_t bestSupport = consistent[0];
-    for (std::size_t k = 1; k < kSeparators.size(); ++k) {
-        if (consistent[k] > bestSupport) {
-            best = kSeparators[k];
-            bestSupport = consistent[k];
-        }
+    std::size_t bestScore = 0;
+    for (const char separator : kSeparators) {
+        const std::size_t score = splitScore(sample, separator);
+        if (score > bestScore) best = separator, bestScore = score;
     }
     return best;
 }
@@ -75,6 +74,23 @@ std::string_view separatorName(char separator) {
         case '\t': return "Tab";
         default: return "Comma";
     }
+}
+
+std::string_view separatorLabel(char separator) {
+    switch (separator) {
+        case ';':
+            return "semicolon";
+        case '\t':
+            return "tab";
+        default:
+            return "comma";
+    }
+}
+
+std::optional<char> separatorFromLabel(std::string_view label) {
+    for (const char separator : kSeparators)
+        if (separatorLabel(separator) == label) return separator;
+    return std::nullopt;
 }
 
 }  // namespace brightfold

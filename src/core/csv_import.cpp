@@ -137,17 +137,6 @@ std::size_t countTitleRows(const CsvTable& rows) {
     return titles;
 }
 
-CsvColumnGuess guessImportColumns(const CsvTable& rows) {
-    CsvColumnGuess guess = guessCsvColumns(rows);
-    if (!guess.hasHeader && guess.date >= 0 && guess.amount >= 0 && rows.size() > 1) {
-        const CsvTable::Row first = rows.front();
-        const bool dateLess = !parseCsvDate(fieldAt(first, guess.date));
-        const bool amountLess = !std::isfinite(parseCsvAmount(fieldAt(first, guess.amount)));
-        guess.hasHeader = dateLess && amountLess;
-    }
-    return guess;
-}
-
 DateOrder detectDateOrder(const CsvTable& rows, std::size_t firstRow, int column) {
     bool dayFirst = false, monthFirst = false, dots = false;
     for (std::size_t r = firstRow; r < rows.size(); ++r) {
@@ -190,21 +179,144 @@ std::string paymentKey(std::string_view date, double amount, std::string_view no
     return key;
 }
 
-std::unordered_set<std::string> paymentKeys(const DataDocument& doc) {
-    std::unordered_set<std::string> keys;
-    keys.reserve(doc.payments.size());
-    for (const Payment& p : doc.payments) keys.insert(paymentKey(p.date, p.amount, p.note));
-    return keys;
+PaymentCounts paymentCounts(const DataDocument& doc) {
+    PaymentCounts counts;
+    counts.reserve(doc.payments.size());
+    for (const Payment& p : doc.payments) ++counts[paymentKey(p.date, p.amount, p.note)];
+    return counts;
 }
 
+std::size_t markImportedBefore(std::vector<ImportCandidate>& candidates,
+                               const PaymentCounts& existing) {
+    std::size_t marked = 0;
+    if (existing.empty()) {
+        for (ImportCandidate& c : candidates) c.duplicate = false;
+        return 0;
+    }
+    PaymentCounts shown;  // how many of each the file has shown so far
+    for (ImportCandidate& c : candidates) {
+        std::string key = paymentKey(c.date, c.amount, c.note);
+        const auto saved = existing.find(key);
+        if (saved == existing.end()) {
+            c.duplicate = false;
+            continue;
+        }
+        std::size_t& before = shown[std::move(key)];
+        c.duplicate = before < saved->second;
+        ++before;
+        marked += c.duplicate;
+    }
+    return marked;
+}
+
+bool isImportAmount(std::string_view field) {
+    const std::string_view text = trimText(field);
+    if (text.empty() || amountHasLetters(text)) return false;
+    // Times, fractions, dates and identifiers with marks of their own.
+    if (text.find_first_of(":/#%=_@") != std::string_view::npos) return false;
+    if (!std::any_of(text.begin(), text.end(), isDigit)) return false;
+    return std::isfinite(parseCsvAmount(text)) && !parseCsvDate(text);
+}
+
+std::string_view amountsModeLabel(AmountsMode mode) {
+    switch (mode) {
+        case AmountsMode::positiveIn:
+            return "positiveIn";
+        case AmountsMode::negativeIn:
+            return "negativeIn";
+        case AmountsMode::inColumn:
+            return "inColumn";
+        case AmountsMode::indicator:
+            return "indicator";
+    }
+    return "positiveIn";
+}
+
+std::optional<AmountsMode> amountsModeFromLabel(std::string_view label) {
+    for (AmountsMode m : {AmountsMode::positiveIn, AmountsMode::negativeIn, AmountsMode::inColumn,
+                          AmountsMode::indicator})
+        if (amountsModeLabel(m) == label) return m;
+    return std::nullopt;
+}
+
+bool columnsComplete(const ImportColumns& columns) {
+    if (columns.date < 0 || columns.amount < 0) return false;
+    if (columns.amounts == AmountsMode::indicator)
+        return columns.indicator >= 0 && !trimText(columns.inMark).empty();
+    return true;
+}
+
+namespace {
+
+bool sameMark(std::string_view a, std::string_view b) {
+    a = trimText(a);
+    b = trimText(b);
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               const auto lower = [](char c) {
+                   return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+               };
+               return lower(x) == lower(y);
+           });
+}
+
+struct AmountRead {
+    double amount = 0;  // money in, positive
+    std::optional<SkipReason> skip;
+    std::string_view field;  // the field a skip names
+};
+
+// The amount field read strictly: a reason for an empty field, letters or no
+// number; else the signed value.
+AmountRead readSigned(std::string_view field) {
+    const std::string_view text = trimText(field);
+    const double amount = parseCsvAmount(field);
+    if (text.empty()) return {0, SkipReason::noAmount, text};
+    if (amountHasLetters(text)) return {0, SkipReason::lettersInAmount, text};
+    if (!std::isfinite(amount)) return {0, SkipReason::notAnAmount, text};
+    return {amount, std::nullopt, text};
+}
+
+// The money in of one row, as the mode reads it.
+AmountRead readMoneyIn(CsvTable::Row row, const ImportColumns& columns) {
+    AmountRead read = readSigned(fieldAt(row, columns.amount));
+    switch (columns.amounts) {
+        case AmountsMode::positiveIn:
+            break;
+        case AmountsMode::negativeIn:
+            if (!read.skip && read.amount > 0) read.skip = SkipReason::moneyOut;
+            read.amount = -read.amount;
+            break;
+        case AmountsMode::inColumn:
+            if (read.skip == SkipReason::noAmount || (!read.skip && read.amount == 0)) {
+                // Nothing came in on this row: money out when the other column says so.
+                const std::string_view out = trimText(fieldAt(row, columns.moneyOut));
+                const double outAmount = parseCsvAmount(out);
+                if (!out.empty() && std::isfinite(outAmount) && outAmount != 0)
+                    return {0, SkipReason::moneyOut, out};
+            }
+            break;
+        case AmountsMode::indicator: {
+            const std::string_view mark = trimText(fieldAt(row, columns.indicator));
+            if (read.skip) break;
+            if (mark.empty()) return {0, SkipReason::noMark, {}};
+            if (!sameMark(mark, columns.inMark)) read.skip = SkipReason::moneyOut;
+            break;
+        }
+    }
+    if (!read.skip && read.amount <= 0) read.skip = SkipReason::notPositive;
+    return read;
+}
+
+}  // namespace
+
 ImportEvaluation evaluateImport(const CsvTable& rows, const ImportColumns& columns,
-                                const std::unordered_set<std::string>& existing) {
+                                const PaymentCounts& existing) {
     ImportEvaluation out;
     const std::size_t first = columns.hasHeader ? 1 : 0;
     if (rows.size() <= first) return out;
     const DateOrder order =
         columns.date >= 0 ? detectDateOrder(rows, first, columns.date) : DateOrder::monthFirst;
-    std::unordered_set<std::string> earlier;
+    const bool complete = columnsComplete(columns);
     out.candidates.reserve(rows.size() - first);
     for (std::size_t r = first; r < rows.size(); ++r) {
         const CsvTable::Row row = rows[r];
@@ -214,24 +326,16 @@ ImportEvaluation evaluateImport(const CsvTable& rows, const ImportColumns& colum
             out.skipped.push_back({r, date.failure, std::string(trimText(dateField))});
             continue;
         }
-        const std::string_view amountField = fieldAt(row, columns.amount);
-        const std::string_view amountText = trimText(amountField);
-        const double amount = parseCsvAmount(amountField);
-        std::optional<SkipReason> bad;
-        if (amountText.empty()) bad = SkipReason::noAmount;
-        else if (amountHasLetters(amountText)) bad = SkipReason::lettersInAmount;
-        else if (!std::isfinite(amount)) bad = SkipReason::notAnAmount;
-        else if (amount <= 0) bad = SkipReason::notPositive;
-        if (bad) {
-            out.skipped.push_back({r, *bad, std::string(amountText)});
+        const AmountRead amount =
+            complete ? readMoneyIn(row, columns) : AmountRead{0, SkipReason::noAmount, {}};
+        if (amount.skip) {
+            out.skipped.push_back({r, *amount.skip, std::string(amount.field)});
             continue;
         }
-        ImportCandidate c{r, std::move(*date.date), amount, std::string(trimText(fieldAt(row, columns.note))), false};
-        std::string key = paymentKey(c.date, c.amount, c.note);
-        c.duplicate = existing.contains(key) || !earlier.insert(std::move(key)).second;
-        if (c.duplicate) ++out.duplicates;
-        out.candidates.push_back(std::move(c));
+        out.candidates.push_back({r, std::move(*date.date), amount.amount,
+                                  std::string(trimText(fieldAt(row, columns.note))), false});
     }
+    out.duplicates = markImportedBefore(out.candidates, existing);
     return out;
 }
 
@@ -253,6 +357,10 @@ std::string skipReasonText(const ImportSkip& skip) {
         case SkipReason::lettersInAmount: return quoted("Letters in the amount");
         case SkipReason::notAnAmount: return quoted("Not an amount:");
         case SkipReason::notPositive: return quoted("Refund or zero amount");
+        case SkipReason::moneyOut:
+            return skip.field.empty() ? "Money out" : quoted("Money out");
+        case SkipReason::noMark:
+            return "No money in or out mark";
     }
     return "Skipped";
 }

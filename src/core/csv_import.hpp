@@ -4,9 +4,10 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_set>
+#include <unordered_map>
 #include <vector>
 
 #include "core/csv.hpp"
@@ -20,11 +21,6 @@ namespace brightfold {
 // "Account;DE12 3456" lines.
 std::size_t countTitleRows(const CsvTable& rows);
 
-// guessCsvColumns, and a first row that is neither a date nor an amount in
-// the guessed columns while the rows below are is taken for a header even
-// without English header words ("Buchungstag;Verwendungszweck;Betrag").
-CsvColumnGuess guessImportColumns(const CsvTable& rows);
-
 // How the numeric dates of a column are ordered. The column decides, not
 // each row: one "13.04.2025" makes every "03.04.2025" of it the 3rd of April.
 enum class DateOrder {
@@ -34,22 +30,83 @@ enum class DateOrder {
 };
 DateOrder detectDateOrder(const CsvTable& rows, std::size_t firstRow, int column);
 
+// How a file tells money in from money out.
+enum class AmountsMode {
+    positiveIn,  // signed amounts, money in positive
+    negativeIn,  // signed amounts, money in negative (card statements)
+    inColumn,    // a column of money in (and perhaps one of money out)
+    indicator,   // unsigned amounts and a column marking each as in or out
+};
+
+// "positiveIn", "negativeIn", "inColumn", "indicator", and back.
+std::string_view amountsModeLabel(AmountsMode mode);
+std::optional<AmountsMode> amountsModeFromLabel(std::string_view label);
+
 // What the user picked in the dialog.
 struct ImportColumns {
     int date = -1;
-    int amount = -1;
-    int note = -1;  // -1: no note
+    int amount = -1;  // the amounts; the money-in column for inColumn
+    int note = -1;    // -1: no note
     bool hasHeader = false;
+    AmountsMode amounts = AmountsMode::positiveIn;
+    int moneyOut = -1;   // inColumn: the money-out column, read only to tell why a row is left out
+    int indicator = -1;  // indicator: the column of marks
+    std::string inMark{};  // indicator: the mark of money in ("C", "CR", "H"), case aside
+    friend bool operator==(const ImportColumns&, const ImportColumns&) = default;
 };
 
-enum class SkipReason { noDate, notADate, impossibleDate, noAmount, lettersInAmount, notAnAmount, notPositive };
+// Whether the columns the mode needs are chosen.
+bool columnsComplete(const ImportColumns& columns);
+
+// The column choices a file's rows suggest (the title lines already left
+// out). The first row is the header when the rows below it read as dates and
+// amounts in the guessed columns and it does not, whatever its language; a
+// file of one or two rows is read both ways. The amount is a column whose
+// fields all read as amounts to the import (no letters, no dates), preferring
+// a header that means amount or money in and never a balance, a column of
+// money out or a column of names; a column of money in beside one of money
+// out, or a column of credit/debit marks beside unsigned amounts, sets the
+// mode. The date prefers a booking date to a value date.
+ImportColumns guessImportColumns(const CsvTable& rows);
+
+// Where the data starts and what its columns hold: the title lines of
+// countTitleRows, or, when that leaves no guess of a date and an amount, the
+// fewest leading rows (at most 10) whose leaving out gives one.
+struct ImportLayout {
+    std::size_t titleRows = 0;
+    ImportColumns columns;
+};
+ImportLayout detectImportLayout(const CsvTable& rows);
+
+// What names a bank's file layout, so that the choices made for one of its
+// files can be offered for the next: the header's fields, trimmed and joined
+// by the separator, or for a file without a header what its columns hold
+// ("no header: date;text;amount"). Empty when longer than 1,000 bytes.
+std::string importLayoutKey(const CsvTable& rows, const ImportColumns& guess, char separator);
+
+// True when the import reads the field as an amount: digits with the usual
+// marks, a sign, a currency symbol or code, and nothing that makes it a date,
+// a time or a word.
+bool isImportAmount(std::string_view field);
+
+enum class SkipReason {
+    noDate,
+    notADate,
+    impossibleDate,
+    noAmount,
+    lettersInAmount,
+    notAnAmount,
+    notPositive,
+    moneyOut,
+    noMark,
+};
 
 struct ImportCandidate {
     std::size_t row = 0;  // index into the parsed rows
     std::string date;     // local date string
     double amount = 0;
     std::string note;
-    bool duplicate = false;  // already in the document or earlier in the file
+    bool duplicate = false;  // imported before (markImportedBefore)
 };
 
 struct ImportSkip {
@@ -66,12 +123,21 @@ struct ImportEvaluation {
 
 // The identity of a payment for re-import detection: date, amount and note.
 std::string paymentKey(std::string_view date, double amount, std::string_view note);
-std::unordered_set<std::string> paymentKeys(const DataDocument& doc);
 
-// Reads every data row with the chosen columns. Without a date or amount
-// column every row is skipped.
+// How many payments of the document share each identity.
+using PaymentCounts = std::unordered_map<std::string, std::size_t>;
+PaymentCounts paymentCounts(const DataDocument& doc);
+
+// Marks the candidates imported before: a candidate is while the document
+// holds more payments like it than the candidates before it; two equal
+// payments of one new file are both new. Returns how many are marked.
+std::size_t markImportedBefore(std::vector<ImportCandidate>& candidates,
+                               const PaymentCounts& existing);
+
+// Reads every data row with the chosen columns. Without the columns the mode
+// needs every row is skipped.
 ImportEvaluation evaluateImport(const CsvTable& rows, const ImportColumns& columns,
-                                const std::unordered_set<std::string>& existing);
+                                const PaymentCounts& existing);
 
 // The reason in words, with the field where it helps:
 // "Impossible date “2025-02-31”".

@@ -1,7 +1,9 @@
 // The CSV import as a person uses it: pick a bank export in the open dialog
 // (answered by the debug surface), adjust the columns, tag an income, import;
 // the same file again imports nothing by default; cancelling imports nothing;
-// a file that is no CSV says why. BRIGHTFOLD_SCREENSHOTS=1 writes the dialog's
+// a file that is no CSV says why; a headerless card statement read in the
+// encoding and amounts mode the user picks, remembered for its next file, whose
+// equal rows are all imported. BRIGHTFOLD_SCREENSHOTS=1 writes the dialog's
 // picture to docs/screenshots/.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
@@ -139,4 +141,64 @@ test('a file that is no CSV says why and imports nothing', async () => {
   await d.getByTestId('import-dialog').getByRole('button', { name: 'Close', exact: true }).click();
   await d.waitFor({ state: 'detached' });
   assert.deepEqual(await app.readDocument(), before);
+});
+
+test('a headerless semicolon card statement: encoding and amounts chosen, money in imported', async () => {
+  const d = await openImport(join(fixtures, 'card_1250_september.csv'));
+  assert.equal(await d.getByTestId('import-facts').textContent(), 'Windows-1252 · separated by semicolons');
+  assert.equal(await d.getByLabel('Separated by').locator('option:checked').textContent(), 'Semicolon (detected)');
+  assert.equal(await d.getByLabel('Date').locator('option:checked').textContent(), 'Column 1');
+  // Read as a bank account, the card's charges would be money in.
+  assert.equal(await summary(d), '2 payments, €95.07 total · 2 rows skipped');
+
+  await d.getByLabel('Encoding').selectOption({ label: 'Windows-1250' });
+  await eventually(async () => (await d.getByTestId('import-facts').textContent()).startsWith('Windows-1250'), { message: 'encoding' });
+  await d.getByLabel('Amounts').selectOption({ label: 'Money in is negative (card statements)' });
+  await eventually(async () => (await summary(d)) === '2 payments, €524 total · 2 rows skipped', { message: 'money in negative' });
+  const preview = d.getByTestId('import-preview');
+  assert.match(await preview.textContent(), /Sep 20, 2017\s*Vračilo Merkur\s*€24/);
+  assert.match(await d.getByTestId('import-skipped').textContent(), /Row 1\s*Money out “33,87”/);
+
+  await d.getByRole('button', { name: 'Import', exact: true }).click();
+  await d.waitFor({ state: 'detached' });
+  const doc = await eventually(async () => {
+    const saved = await app.readDocument();
+    return saved.payments.some((p) => p.date === '2017-09-25') && saved;
+  }, { message: 'the saved import' });
+  assert.deepEqual(
+    doc.payments.filter((p) => p.date.startsWith('2017')).map(({ date, amount, note }) => ({ date, amount, note })),
+    [
+      { date: '2017-09-20', amount: 24, note: 'Vračilo Merkur' },
+      { date: '2017-09-25', amount: 500, note: 'Plačilo kartice' },
+    ],
+  );
+  assert.equal(doc.settings.importLayouts['no header: date;text;date;amount;text'].amounts, 'negativeIn');
+});
+
+test('the same file again imports nothing; the next file imports its equal rows', async () => {
+  let d = await openImport(join(fixtures, 'card_1250_september.csv'));
+  // The choices made for this layout come back.
+  assert.equal(await d.getByTestId('import-facts').textContent(), 'Windows-1250 · separated by semicolons · choices from the last import of this layout');
+  assert.equal(await summary(d), 'All 2 payments in this file are already imported');
+  await d.getByRole('button', { name: 'Cancel', exact: true }).click();
+  await d.waitFor({ state: 'detached' });
+
+  d = await openImport(join(fixtures, 'card_1250_october.csv'));
+  assert.equal(await summary(d), '2 payments, €48 total · 1 row skipped · 1 already imported');
+  await d.getByRole('button', { name: 'Import', exact: true }).click();
+  await d.waitFor({ state: 'detached' });
+  const doc = await eventually(async () => {
+    const saved = await app.readDocument();
+    return saved.payments.some((p) => p.date === '2017-10-02') && saved;
+  }, { message: 'the second import' });
+  assert.deepEqual(
+    doc.payments.filter((p) => p.date.startsWith('2017')).map(({ date, amount, note }) => ({ date, amount, note })),
+    [
+      { date: '2017-09-20', amount: 24, note: 'Vračilo Merkur' },
+      { date: '2017-09-25', amount: 500, note: 'Plačilo kartice' },
+      { date: '2017-10-02', amount: 24, note: 'Vračilo Merkur' },
+      { date: '2017-10-02', amount: 24, note: 'Vračilo Merkur' },
+    ],
+  );
+  assert.equal(lastNote(doc), 'Imported 2 payments (€48)');
 });

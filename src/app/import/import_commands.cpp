@@ -3,7 +3,8 @@
 // the background worker, and only the finished view model or import comes
 // back to the main loop, where the document is changed and saved.
 //
-//   import_open          open dialog, read and parse: {status, session, failure}
+//   import_open          open dialog, read and parse (with the choices remembered
+//                        for the file's layout): {status, session, choices, failure}
 //   import_dialog_view   {session, choices?} → the view model
 //   import_commit        {session, choices}  → {imported, note}
 //   import_close         {session}: the file is let go
@@ -15,10 +16,11 @@
 #include "app/context.hpp"
 #include "app/import/import_actions.hpp"
 #include "app/import/import_dialog.hpp"
+#include "app/import/import_layouts.hpp"
+#include "app/kit/view_common.hpp"
 #include "app/modules.hpp"
 #include "app/ports/platform.hpp"
 #include "app/store/store.hpp"
-#include "app/kit/view_common.hpp"
 
 namespace brightfold {
 
@@ -71,8 +73,11 @@ void registerImportCommands(CommandTable& table, AppContext& ctx) {
         state->file.reset();
         state->worker.submit(
             "",
-            [weak = std::weak_ptr(state), reply, p = *path]() -> BackgroundWorker::MainTask {
+            [weak = std::weak_ptr(state), reply, p = *path,
+             layouts =
+                 rememberedLayouts(ctx.store.doc().settings)]() -> BackgroundWorker::MainTask {
                 auto opened = std::make_shared<Result<ImportFile>>(openImportFile(p));
+                if (*opened) *opened = withRememberedLayout(std::move(*opened).value(), layouts);
                 return [weak, reply, opened] {
                     ImportOpened answer{ImportOpenStatus::failed, 0, std::nullopt, std::nullopt};
                     {
@@ -96,20 +101,29 @@ void registerImportCommands(CommandTable& table, AppContext& ctx) {
             });
     });
 
-    // Computed on the worker; a newer request replaces one still waiting.
+    // Computed on the worker; a newer request replaces one still waiting. A
+    // file read in another encoding or split anew is kept for the next view.
     table.addRaw<ImportSessionArgs, ImportDialogView>("import_dialog_view", [&ctx, state](const Json& args, CommandReply reply) {
         auto file = sessionFile(*state, args);
         if (!file) return reply(fail(file.error()));
         auto choices = choicesArg(args, *file.value());
         if (!choices) return reply(fail(choices.error()));
         const DataDocument& doc = ctx.store.doc();
-        auto existing = std::make_shared<std::unordered_set<std::string>>(paymentKeys(doc));
+        auto existing = std::make_shared<PaymentCounts>(paymentCounts(doc));
         state->worker.submit(
             "view",
-            [reply, f = file.value(), c = choices.value(), existing, sources = sourcesOf(doc),
+            [weak = std::weak_ptr(state), session = state->session, reply, f = file.value(),
+             c = choices.value(), existing, sources = sourcesOf(doc),
              currency = doc.settings.currency]() -> BackgroundWorker::MainTask {
-                auto view = std::make_shared<Json>(importDialogView(*f, c, *existing, sources, currency));
-                return [reply, view] { reply(std::move(*view)); };
+                auto read = fileForChoices(f, c);
+                if (!read) return [reply, error = read.error()] { reply(fail(error)); };
+                auto view = std::make_shared<Json>(
+                    importDialogView(*read.value(), c, *existing, sources, currency));
+                return [weak, session, reply, view, read = read.value()] {
+                    if (auto state = weak.lock(); state && state->session == session && state->file)
+                        state->file = read;
+                    reply(std::move(*view));
+                };
             },
             [reply] { reply(fail("superseded")); });
     });
@@ -122,25 +136,32 @@ void registerImportCommands(CommandTable& table, AppContext& ctx) {
         // The file is spent: a second press imports nothing twice.
         state->session = 0;
         state->file.reset();
-        auto existing = std::make_shared<std::unordered_set<std::string>>(paymentKeys(ctx.store.doc()));
         state->worker.submit(
             "",
-            [&ctx, reply, f = file.value(), c = choices.value(), existing]() -> BackgroundWorker::MainTask {
-                auto candidates = std::make_shared<std::vector<ImportCandidate>>(importableCandidates(*f, c, *existing));
-                return [&ctx, reply, c, candidates] {
-                    if (!ctx.store.ready()) return reply(fail("The data file is not open, so nothing was imported."));
+            [&ctx, reply, f = file.value(), c = choices.value()]() -> BackgroundWorker::MainTask {
+                auto read = fileForChoices(f, c);
+                if (!read) return [reply, error = read.error()] { reply(fail(error)); };
+                // Every good row: which were imported before is decided on
+                // the main loop, against the document as it is then.
+                ImportChoices all = c;
+                all.includeDuplicates = true;
+                auto candidates = std::make_shared<std::vector<ImportCandidate>>(
+                    importableCandidates(*read.value(), all, {}));
+                return [&ctx, reply, c, candidates, read = read.value()] {
+                    if (!ctx.store.ready())
+                        return reply(fail("The data file is not open, so nothing was imported."));
                     DataDocument& doc = ctx.store.doc();
-                    if (!c.includeDuplicates) {
-                        // Payments saved while the worker read the file count too.
-                        const auto now = paymentKeys(doc);
-                        std::erase_if(*candidates, [&](const ImportCandidate& x) {
-                            return now.contains(paymentKey(x.date, x.amount, x.note));
-                        });
-                    }
+                    markImportedBefore(*candidates, paymentCounts(doc));
+                    if (!c.includeDuplicates)
+                        std::erase_if(*candidates,
+                                      [](const ImportCandidate& x) { return x.duplicate; });
                     const int n = static_cast<int>(candidates->size());
                     std::optional<std::string> note = importPayments(doc, *candidates, c.incomeId, ctx.platform.now());
                     if (!note) return reply(Json(ImportResult{0, std::nullopt}));
-                    if (Status saved = ctx.store.save(note); !saved) return reply(fail(saved.error()));
+                    rememberLayout(doc.settings, read->layoutKey,
+                                   {read->encoding, read->separator, columnsOf(c)});
+                    if (Status saved = ctx.store.save(note); !saved)
+                        return reply(fail(saved.error()));
                     reply(Json(ImportResult{n, note}));
                 };
             },

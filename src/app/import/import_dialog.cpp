@@ -4,6 +4,7 @@
 
 #include "core/csv_dialect.hpp"
 #include "core/format.hpp"
+#include "core/text_encoding.hpp"
 
 namespace brightfold {
 
@@ -33,9 +34,32 @@ std::string separatorFact(char separator) {
     }
 }
 
-ImportColumns columnsOf(const ImportChoices& c) { return {c.date, c.amount, c.note, c.hasHeader}; }
+// The distinct marks of the indicator column, as first written, for the
+// "Money in when" choice; the chosen one among them.
+std::vector<ImportTextOption> marksOf(const ImportFile& file, const ImportChoices& c) {
+    constexpr std::size_t kMarks = 12, kRowsRead = 1000, kMarkBytes = 40;
+    std::vector<ImportTextOption> marks;
+    const auto add = [&](std::string_view mark) {
+        if (mark.empty() || mark.size() > kMarkBytes) return;
+        if (std::none_of(marks.begin(), marks.end(),
+                         [&](const ImportTextOption& m) { return m.value == mark; }))
+            marks.push_back({std::string(mark), std::string(mark)});
+    };
+    if (c.indicator < 0) return marks;
+    const auto column = static_cast<std::size_t>(c.indicator);
+    const std::size_t first = c.hasHeader ? 1 : 0;
+    for (std::size_t r = first;
+         r < std::min(file.rows.size(), first + kRowsRead) && marks.size() < kMarks; ++r)
+        if (column < file.rows[r].size()) add(trimText(file.rows[r][column]));
+    add(trimText(c.inMark));
+    return marks;
+}
 
-std::optional<std::string> columnNotice(const CsvColumnGuess& guess) {
+std::string detected(std::string_view name, bool isDetected) {
+    return std::string(name) + (isDetected ? " (detected)" : "");
+}
+
+std::optional<std::string> columnNotice(const ImportColumns& guess) {
     if (guess.date < 0 && guess.amount < 0)
         return "No column of this file looks like dates or amounts. Pick them below if they are there.";
     if (guess.date < 0) return "No column of this file looks like dates. Pick it below if it is there.";
@@ -46,36 +70,75 @@ std::optional<std::string> columnNotice(const CsvColumnGuess& guess) {
 }  // namespace
 
 ImportChoices initialImportChoices(const ImportFile& file) {
-    ImportChoices c;
-    c.date = file.guess.date;
-    c.amount = file.guess.amount;
-    c.note = file.guess.note;
-    c.hasHeader = file.guess.hasHeader;
+    return guessedChoices(file, ImportChoices{});
+}
+
+ImportChoices guessedChoices(const ImportFile& file, ImportChoices c) {
+    const ImportColumns& g = file.guess;
+    c.date = g.date;
+    c.amount = g.amount;
+    c.note = g.note;
+    c.hasHeader = g.hasHeader;
+    c.encoding = encodingLabel(file.encoding);
+    c.separator = separatorLabel(file.separator);
+    c.amounts = amountsModeLabel(g.amounts);
+    c.moneyOut = g.moneyOut;
+    c.indicator = g.indicator;
+    c.inMark = g.inMark;
+    c.guessColumns = false;
     return c;
+}
+
+ImportColumns columnsOf(const ImportChoices& c) {
+    return {c.date,
+            c.amount,
+            c.note,
+            c.hasHeader,
+            amountsModeFromLabel(c.amounts).value_or(AmountsMode::positiveIn),
+            c.moneyOut,
+            c.indicator,
+            c.inMark};
+}
+
+Result<std::shared_ptr<const ImportFile>> fileForChoices(
+    const std::shared_ptr<const ImportFile>& file, const ImportChoices& choices) {
+    const TextEncoding encoding = encodingFromLabel(choices.encoding).value_or(file->encoding);
+    const char separator = separatorFromLabel(choices.separator).value_or(file->separator);
+    if (encoding == file->encoding && separator == file->separator) return file;
+    auto other = rereadImportFile(*file, encoding, separator);
+    if (!other) return fail(other.error());
+    return std::shared_ptr<const ImportFile>(
+        std::make_shared<const ImportFile>(std::move(other).value()));
 }
 
 ImportFailureView importFailureView(const std::string& message) { return {"Import payments", message, "Close"}; }
 
-std::vector<ImportCandidate> importableCandidates(const ImportFile& file, const ImportChoices& choices,
-                                                  const std::unordered_set<std::string>& existing) {
-    if (choices.date < 0 || choices.amount < 0) return {};
-    ImportEvaluation e = evaluateImport(file.rows, columnsOf(choices), existing);
+std::vector<ImportCandidate> importableCandidates(const ImportFile& file,
+                                                  const ImportChoices& choices,
+                                                  const PaymentCounts& existing) {
+    const ImportColumns columns = columnsOf(choices);
+    if (!columnsComplete(columns)) return {};
+    ImportEvaluation e = evaluateImport(file.rows, columns, existing);
     if (!choices.includeDuplicates) std::erase_if(e.candidates, [](const ImportCandidate& c) { return c.duplicate; });
     return std::move(e.candidates);
 }
 
-ImportDialogView importDialogView(const ImportFile& file, const ImportChoices& choices,
-                                  const std::unordered_set<std::string>& existing,
-                                  const std::vector<ImportSource>& sources, const std::string& currency) {
+ImportDialogView importDialogView(const ImportFile& file, const ImportChoices& given,
+                                  const PaymentCounts& existing,
+                                  const std::vector<ImportSource>& sources,
+                                  const std::string& currency) {
+    const ImportChoices choices = given.guessColumns ? guessedChoices(file, given) : given;
+    const ImportColumns columns = columnsOf(choices);
     ImportDialogView v;
     v.title = "Import payments";
     v.fileName = file.fileName;
     v.fileFacts = std::string(encodingName(file.encoding)) + " \u00B7 " + separatorFact(file.separator);
     if (file.titleRows > 0) v.fileFacts += " \u00B7 " + plural(file.titleRows, "title line") + " left out";
-    v.notice = columnNotice(file.guess);
+    if (file.remembered) v.fileFacts += " \u00B7 choices from the last import of this layout";
+    if (!file.remembered) v.notice = columnNotice(file.guess);
     v.choices = choices;
     v.dateLabel = "Date";
-    v.amountLabel = "Amount";
+    v.amountLabel = columns.amounts == AmountsMode::inColumn ? "Money in" : "Amount";
     v.noteLabel = "Note";
     v.noNoteLabel = "\u2014";
     v.headerLabel = "First row is a header";
@@ -83,6 +146,23 @@ ImportDialogView importDialogView(const ImportFile& file, const ImportChoices& c
     v.skippedTitle = "Skipped rows";
     v.cancelLabel = "Cancel";
     v.importLabel = "Import";
+    v.separatorLabel = "Separated by";
+    for (const char s : csvSeparators())
+        v.separators.push_back({std::string(separatorLabel(s)),
+                                detected(separatorName(s), s == file.detectedSeparator)});
+    v.encodingLabel = "Encoding";
+    for (const TextEncoding e : textEncodings())
+        v.encodings.push_back(
+            {std::string(encodingLabel(e)), detected(encodingName(e), e == file.detectedEncoding)});
+    v.amountsLabel = "Amounts";
+    v.amountsModes = {{"positiveIn", "Money in is positive"},
+                      {"negativeIn", "Money in is negative (card statements)"},
+                      {"inColumn", "Money in has a column of its own"},
+                      {"indicator", "A column marks money in or out"}};
+    v.moneyOutLabel = "Money out";
+    v.indicatorLabel = "In or out";
+    v.inMarkLabel = "Money in when";
+    if (columns.amounts == AmountsMode::indicator) v.inMarks = marksOf(file, choices);
 
     std::size_t width = 0;
     for (const CsvTable::Row row : file.rows) width = std::max(width, row.size());
@@ -96,9 +176,9 @@ ImportDialogView importDialogView(const ImportFile& file, const ImportChoices& c
     v.sources.push_back({std::nullopt, "No source"});
     for (const ImportSource& s : sources) v.sources.push_back({s.id, s.name});
 
-    const bool columnsChosen = choices.date >= 0 && choices.amount >= 0;
+    const bool columnsChosen = columnsComplete(columns);
     ImportEvaluation e;
-    if (columnsChosen) e = evaluateImport(file.rows, columnsOf(choices), existing);
+    if (columnsChosen) e = evaluateImport(file.rows, columns, existing);
 
     std::size_t importing = 0;
     double total = 0;
@@ -132,6 +212,8 @@ ImportDialogView importDialogView(const ImportFile& file, const ImportChoices& c
     } else if (columnsChosen && e.duplicates > 0) {
         v.summary = e.duplicates == 1 ? "The 1 payment in this file is already imported"
                                       : "All " + count(e.duplicates) + " payments in this file are already imported";
+    } else if (!columnsChosen && choices.date >= 0 && choices.amount >= 0) {
+        v.summary = "Pick the column that marks money in or out, and the mark of money in";
     } else {
         v.summary = "Pick the date and amount columns to preview the import";
     }

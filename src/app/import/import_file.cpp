@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 
 #include "app/store/files.hpp"
 #include "core/csv_dialect.hpp"
@@ -67,22 +68,54 @@ Result<std::string> readImportBytes(const std::string& path, std::size_t limit) 
     return bytes;
 }
 
-Result<ImportFile> parseImportFile(std::string fileName, std::string bytes) {
-    if (bytes.empty()) return fail(fileName + " is empty.");
-    auto decoded = decodeText(std::move(bytes));
+namespace {
+
+// Reads the bytes in `encoding` (nullopt: the one they seem to be in), split
+// on `separator` (nullopt: the one the text seems to use).
+Result<ImportFile> readImportFile(std::string fileName, std::shared_ptr<const std::string> bytes,
+                                  std::optional<TextEncoding> encoding,
+                                  std::optional<char> separator) {
+    if (bytes->empty()) return fail(fileName + " is empty.");
+    auto decoded = encoding ? decodeText(*bytes, *encoding) : decodeText(*bytes);
     if (!decoded) return fail(decoded.error());
     ImportFile file;
     file.fileName = std::move(fileName);
-    file.encoding = decoded.value().encoding;
+    file.bytes = std::move(bytes);
+    file.encoding = file.detectedEncoding = decoded.value().encoding;
     const std::string& text = decoded.value().text;
-    file.separator = detectCsvSeparator(text);
+    file.detectedSeparator = detectCsvSeparator(text);
+    file.separator = separator.value_or(file.detectedSeparator);
     file.rows = parseCsv(text, file.separator);
     decoded.value().text = std::string();  // the rows hold it all now
     if (file.rows.empty()) return fail(file.fileName + " has no rows to import.");
-    file.titleRows = countTitleRows(file.rows);
+    ImportLayout layout = detectImportLayout(file.rows);
+    file.titleRows = layout.titleRows;
     file.rows.eraseFront(file.titleRows);
-    file.guess = guessImportColumns(file.rows);
+    file.guess = std::move(layout.columns);
     return file;
+}
+
+}  // namespace
+
+Result<ImportFile> parseImportFile(std::string fileName, std::string bytes) {
+    auto file =
+        readImportFile(std::move(fileName), std::make_shared<const std::string>(std::move(bytes)),
+                       std::nullopt, std::nullopt);
+    if (file)
+        file.value().layoutKey =
+            importLayoutKey(file.value().rows, file.value().guess, file.value().separator);
+    return file;
+}
+
+Result<ImportFile> rereadImportFile(const ImportFile& file, TextEncoding encoding, char separator) {
+    auto other = readImportFile(file.fileName, file.bytes, encoding, separator);
+    if (!other) return other;
+    // What opening found stays: the dialog marks it, and the layout is the
+    // one the file was opened as.
+    other.value().detectedEncoding = file.detectedEncoding;
+    other.value().detectedSeparator = file.detectedSeparator;
+    other.value().layoutKey = file.layoutKey;
+    return other;
 }
 
 Result<ImportFile> openImportFile(const std::string& path, std::size_t limit) {

@@ -1,14 +1,16 @@
 // Reading files as people have them: text encodings, separators, title lines,
 // day-first dates, rows that must be skipped and rows imported before.
+#include "core/csv_import.hpp"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "core/csv.hpp"
 #include "core/csv_dialect.hpp"
-#include "core/csv_import.hpp"
 #include "core/text_encoding.hpp"
 
 namespace brightfold {
@@ -44,6 +46,70 @@ TEST(TextEncoding, MarksAndFallback) {
     }
 }
 
+TEST(TextEncoding, SingleBytePagesAndMarkLessUtf16) {
+    const struct {
+        std::string bytes;
+        TextEncoding encoding;
+        std::string text;
+    } cases[] = {
+        // Czech in Windows-1250 ("Datum zaúčtování"); as Windows-1252 it would read "zaúètování".
+        {"Datum za\xFA\xE8tov\xE1n\xED;\xC8\xE1stka\n", TextEncoding::windows1250,
+         "Datum za\u00FA\u010Dtov\u00E1n\u00ED;\u010C\u00E1stka\n"},
+        // Polish: "wpłata" has a byte that Windows-1252 reads as a symbol.
+        {"Wp\xB3"
+         "ata \xBF"
+         "abka\n",
+         TextEncoding::windows1250, "Wp\u0142ata \u017Cabka\n"},
+        // Words that read well either way stay Windows-1252.
+        {"Caf\xE9 cr\xE8me M\xFCller\n", TextEncoding::windows1252,
+         "Caf\u00E9 cr\u00E8me M\u00FCller\n"},
+        {"Pla\xE8ilo\n", TextEncoding::windows1252, "Pla\u00E8ilo\n"},
+        // UTF-16 without a mark, either byte order.
+        {std::string("D\0a\0t\0e\0;\0\xE9\0\n\0", 14), TextEncoding::utf16le, "Date;\u00E9\n"},
+        {std::string("\0D\0a\0t\0e\0;\0\xE9\0\n", 14), TextEncoding::utf16be, "Date;\u00E9\n"},
+    };
+    for (const auto& c : cases) {
+        auto decoded = decodeText(c.bytes);
+        ASSERT_TRUE(decoded) << c.text;
+        EXPECT_EQ(decoded.value().encoding, c.encoding) << c.text;
+        EXPECT_EQ(decoded.value().text, c.text);
+    }
+}
+
+TEST(TextEncoding, TheChosenEncodingReadsEveryByte) {
+    // 0xE8, 0xA4 and 0xB9 in each: the three differ from page to page.
+    const std::string bytes = "\xE8 \xA4 \xB9";
+    const struct {
+        TextEncoding encoding;
+        std::string text;
+    } cases[] = {
+        {TextEncoding::windows1252, "\u00E8 \u00A4 \u00B9"},
+        {TextEncoding::windows1250, "\u010D \u00A4 \u0105"},
+        {TextEncoding::windows1257, "\u010D \u00A4 \u00B9"},
+        {TextEncoding::iso8859_1, "\u00E8 \u00A4 \u00B9"},
+        {TextEncoding::iso8859_2, "\u010D \u00A4 \u0161"},
+        {TextEncoding::iso8859_13, "\u010D \u00A4 \u00B9"},
+        {TextEncoding::iso8859_15, "\u00E8 \u20AC \u00B9"},
+    };
+    for (const auto& c : cases) {
+        auto decoded = decodeText(bytes, c.encoding);
+        ASSERT_TRUE(decoded) << encodingName(c.encoding);
+        EXPECT_EQ(decoded.value().text, c.text) << encodingName(c.encoding);
+        EXPECT_EQ(encodingFromLabel(encodingLabel(c.encoding)), c.encoding);
+    }
+    // UTF-8 chosen for bytes that are not: replacement characters, nothing lost around them.
+    EXPECT_EQ(decodeText("a\xE8"
+                         "b",
+                         TextEncoding::utf8)
+                  .value()
+                  .text,
+              "a\uFFFD"
+              "b");
+    EXPECT_EQ(decodeText(std::string("a\0b\0", 4), TextEncoding::utf16le).value().text, "ab");
+    // A choice does not make a binary file text.
+    EXPECT_FALSE(decodeText(std::string("PK\x03\x04\0\0\0\0", 8), TextEncoding::iso8859_2));
+}
+
 TEST(TextEncoding, BinaryFilesAreRefused) {
     const std::string png("\x89PNG\r\n\x1A\n\0\0\0\rIHDR", 16);
     const std::string zip("PK\x03\x04\x14\0\x08\0\x08\0", 10);
@@ -76,6 +142,14 @@ TEST(CsvSeparator, DetectedOnTheFirstRowsOutsideQuotes) {
         {"Kontoauszug\nDatum;Betrag\n01.02.2025;5\n", ';'},
         // A tie keeps the comma.
         {"a;b,c\nd;e,f\n", ','},
+        // Headerless, with one decimal comma a row: the comma splits every row
+        // alike, but only the semicolon gives dates and amounts.
+        {"18.09.2017;HOFER "
+         "DANKT;18.09.2017;-33,87;EUR\n20.09.2017;Ueberweisung;20.09.2017;24,00;EUR\n",
+         ';'},
+        {"2025-01-31\tCaf\u00E9, Lyon\t1.200,50\n2025-02-28\tStudio\t350,75\n", '\t'},
+        // Semicolons in the unquoted notes of a comma file.
+        {"Date,Note,Amount\n2025-01-01,a;b,5\n2025-01-02,c;d,6\n", ','},
     };
     for (const auto& c : cases) EXPECT_EQ(detectCsvSeparator(c.text), c.separator) << c.text;
 }
@@ -107,8 +181,7 @@ TEST(ImportLayout, HeaderWithoutEnglishWords) {
                          {"04.04.2025", "Strom", "80,00"},
                          {"05.04.2025", "Gas", "45,10"},
                          {"06.04.2025", "Wasser", "20,00"}};
-    const CsvColumnGuess guess = guessImportColumns(german);
-    EXPECT_EQ(guess, (CsvColumnGuess{0, 2, 1, true}));
+    EXPECT_EQ(guessImportColumns(german), (ImportColumns{0, 2, 1, true}));
     // A first row of data stays data.
     const Rows data = {{"2025-01-01", "5", "x"}, {"2025-01-02", "6", "y"}};
     EXPECT_FALSE(guessImportColumns(data).hasHeader);
@@ -194,22 +267,145 @@ TEST(ImportRows, DayFirstColumnsReadEveryRowDayFirst) {
                 ElementsAre(Row{"2025-03-04", 5, "", false}, Row{"2025-05-06", 6, "", false}));
 }
 
-TEST(ImportRows, RowsImportedBeforeAreMarked) {
+TEST(ImportRows, RowsImportedBeforeAreCountedNotMatched) {
     DataDocument doc;
-    Payment before;
-    before.date = "2025-03-04";
-    before.amount = 1234.56;
-    before.note = "Acme";
-    doc.payments.push_back(before);
-    const Rows rows = {{"2025-03-04", "$1,234.56", " Acme "},  // the same payment, spaces aside
-                       {"2025-03-04", "1234.56", "Acme Ltd"},  // another note
-                       {"2025-03-05", "10", "Coffee"},
-                       {"2025-03-05", "10.00", "Coffee"}};  // the same as the row above
-    const ImportEvaluation e = evaluateImport(rows, {0, 1, 2, false}, paymentKeys(doc));
+    for (const auto& [date, amount, note] :
+         {std::tuple{"2025-03-04", 1234.56, "Acme"}, {"2025-03-14", 50.0, "Deposit"}}) {
+        Payment p;
+        p.date = date;
+        p.amount = amount;
+        p.note = note;
+        doc.payments.push_back(p);
+    }
+    const Rows rows = {
+        {"2025-03-04", "$1,234.56", " Acme "},  // the same payment, spaces aside
+        {"2025-03-04", "1234.56", "Acme Ltd"},  // another note
+        {"2025-03-05", "10", "Coffee"},
+        {"2025-03-05", "10.00", "Coffee"},  // equal rows of a new file: both new
+        {"2025-03-14", "50", "Deposit"},    // one saved, two in the file: the second is new
+        {"2025-03-14", "50.00", "Deposit"}};
+    const ImportEvaluation e = evaluateImport(rows, {0, 1, 2, false}, paymentCounts(doc));
     EXPECT_THAT(rowsOf(e), ElementsAre(Row{"2025-03-04", 1234.56, "Acme", true},
                                        Row{"2025-03-04", 1234.56, "Acme Ltd", false},
-                                       Row{"2025-03-05", 10, "Coffee", false}, Row{"2025-03-05", 10, "Coffee", true}));
+                                       Row{"2025-03-05", 10, "Coffee", false},
+                                       Row{"2025-03-05", 10, "Coffee", false},
+                                       Row{"2025-03-14", 50, "Deposit", true},
+                                       Row{"2025-03-14", 50, "Deposit", false}));
     EXPECT_EQ(e.duplicates, 2u);
+    // Nothing saved: nothing imported before, however often a row repeats.
+    EXPECT_EQ(evaluateImport(rows, {0, 1, 2, false}, {}).duplicates, 0u);
+}
+
+// ---- Money in and money out ------------------------------------------------------
+
+TEST(ImportAmounts, EachModeReadsMoneyIn) {
+    const struct {
+        const char* name;
+        Rows rows;
+        ImportColumns columns;
+        std::vector<Row> payments;
+        std::vector<std::string> skipped;
+    } cases[] = {
+        {"signed, money in positive",
+         {{"2025-01-02", "-33,87", "shop"}, {"2025-01-03", "24,00", "client"}},
+         ImportColumns{0, 1, 2, false},
+         {{"2025-01-03", 24, "client", false}},
+         {"0: Refund or zero amount \u201C-33,87\u201D"}},
+        {"card statement: money in negative",
+         {{"2025-01-02", "23.99", "shop"},
+          {"2025-01-03", "-250.00", "payment"},
+          {"2025-01-04", "0", "fee waived"}},
+         ImportColumns{0, 1, 2, false, AmountsMode::negativeIn},
+         {{"2025-01-03", 250, "payment", false}},
+         {"0: Money out \u201C23.99\u201D", "2: Refund or zero amount \u201C0\u201D"}},
+        {"money in column, money out column beside it",
+         {{"2025-01-02", "", "cafe", "3.45"},
+          {"2025-01-03", "2,400.00", "invoice", ""},
+          {"2025-01-04", "", "blank", ""},
+          {"2025-01-05", "-5.00", "reversal", ""}},
+         ImportColumns{0, 1, 2, false, AmountsMode::inColumn, 3},
+         {{"2025-01-03", 2400, "invoice", false}},
+         {"0: Money out \u201C3.45\u201D", "2: No amount",
+          "3: Refund or zero amount \u201C-5.00\u201D"}},
+        {"credit/debit marks, any case",
+         {{"2025-01-02", "45.20", "tesco", "DR"},
+          {"2025-01-03", "1,500.00", "acme", "Cr"},
+          {"2025-01-04", "9", "x", ""},
+          {"2025-01-05", "12O", "typo", "CR"}},
+         ImportColumns{0, 1, 2, false, AmountsMode::indicator, -1, 3, "CR"},
+         {{"2025-01-03", 1500, "acme", false}},
+         {"0: Money out \u201C45.20\u201D", "2: No money in or out mark",
+          "3: Letters in the amount \u201C12O\u201D"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ImportEvaluation e = evaluateImport(c.rows, c.columns, {});
+        EXPECT_EQ(rowsOf(e), c.payments);
+        EXPECT_EQ(reasonsOf(e), c.skipped);
+    }
+    // Marks without the mark of money in: nothing can be read.
+    const ImportColumns noMark{0, 1, 2, false, AmountsMode::indicator, -1, 3, " "};
+    EXPECT_FALSE(columnsComplete(noMark));
+    EXPECT_TRUE(evaluateImport(Rows{{"2025-01-02", "5", "x", "C"}}, noMark, {}).candidates.empty());
+}
+
+// ---- Guesses ------------------------------------------------------------------------
+
+TEST(ImportGuess, ColumnsAUserCanTrust) {
+    const struct {
+        const char* name;
+        Rows rows;
+        ImportColumns guess;
+    } cases[] = {
+        {"a payee of digits before the amount",
+         {{"Datum", "Empf\u00E4nger", "Betrag", "Saldo"},
+          {"03.04.2025", "004711", "12,50", "1.012,50"},
+          {"04.04.2025", "120034", "-8,00", "1.004,50"}},
+         {0, 2, -1, true}},
+        {"a balance before the amount, a value date before the booking date",
+         {{"Valuta", "Buchungstag", "Saldo", "Umsatz", "Text"},
+          {"04.04.2025", "03.04.2025", "1.012,50", "12,50", "Miete"},
+          {"05.04.2025", "04.04.2025", "1.004,50", "-8,00", "Strom"}},
+         {1, 3, 4, true}},
+        {"Debit and Credit columns",
+         {{"Date", "Description", "Debit", "Credit", "Balance"},
+          {"2025-03-01", "Cafe", "3.45", "", "996.55"},
+          {"2025-03-03", "Invoice 77", "", "2400.00", "3396.55"}},
+         ImportColumns{0, 3, 1, true, AmountsMode::inColumn, 2}},
+        {"unsigned amounts and C/D marks",
+         {{"D\u00E1tum", "K\u00F6zlem\u00E9ny", "\u00D6sszeg", "T/J"},
+          {"2025-03-01", "Bolt", "4500", "T"},
+          {"2025-03-02", "Sz\u00E1mla 12", "120000", "J"}},
+         {0, 2, 1, true}},  // T/J are not marks it knows: signed amounts
+        {"C/D marks",
+         {{"Date", "Details", "Amount", "Type"},
+          {"03/02/2025", "Tesco", "45.20", "D"},
+          {"05/02/2025", "Acme", "1500.00", "D"},
+          {"07/02/2025", "Shell", "60.00", "D"}},
+         ImportColumns{0, 2, 1, true, AmountsMode::indicator, -1, 3, "C"}},
+        {"one row under a header in another language",
+         {{"Datum zau\u010Dtov\u00E1n\u00ED", "Popis", "\u010C\u00E1stka"},
+          {"03.03.2025", "Platba", "12 500,00"}},
+         {0, 2, 1, true}},
+        {"no header at all",
+         {{"18.09.2017", "HOFER", "18.09.2017", "-33,87", "EUR"}},
+         {0, 3, 1, false}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(guessImportColumns(c.rows), c.guess) << c.name;
+}
+
+TEST(ImportGuess, TitleLinesAboveAShortFile) {
+    const Rows rows = {{"Kontoauszug"},
+                       {"Konto", "DE12 3456 7890"},
+                       {"Zeitraum", "01.03.-31.03.2025"},
+                       {"Inhaber", "Ada Muster"},
+                       {"Erstellt", "01.04.2025"},
+                       {"Datum", "Text", "Betrag"},
+                       {"03.03.2025", "Honorar", "1.200,00"},
+                       {"05.03.2025", "Lizenz", "99,00"}};
+    const ImportLayout layout = detectImportLayout(rows);
+    EXPECT_EQ(layout.titleRows, 5u);
+    EXPECT_EQ(layout.columns, (ImportColumns{0, 2, 1, true}));
 }
 
 TEST(ImportRows, NoColumnsSkipEverything) {

@@ -12,6 +12,7 @@
 #include "app/import/import_actions.hpp"
 #include "app/import/import_dialog.hpp"
 #include "app/import/import_file.hpp"
+#include "app/import/import_layouts.hpp"
 #include "app/main_fixtures.hpp"
 #include "app/modules.hpp"
 #include "app/notifier.hpp"
@@ -39,7 +40,7 @@ struct Payment3 {
     }
 };
 
-std::vector<Payment3> candidatesOf(const ImportFile& file, const std::unordered_set<std::string>& existing = {}) {
+std::vector<Payment3> candidatesOf(const ImportFile& file, const PaymentCounts& existing = {}) {
     std::vector<Payment3> out;
     for (const auto& c : importableCandidates(file, initialImportChoices(file), existing))
         out.push_back({c.date, c.amount, c.note});
@@ -52,23 +53,96 @@ TEST(ImportFixtures, RealExportsReadAsTheirWritersMeantThem) {
         TextEncoding encoding;
         char separator;
         std::size_t titleRows;
-        CsvColumnGuess guess;
+        ImportColumns guess;
         std::vector<Payment3> payments;
     } cases[] = {
-        {"us_bank.csv", TextEncoding::utf8, ',', 0, {0, 2, 1, true},
-         {{"2025-03-04", 1234.56, "ACME CORP, INVOICE 1042"}, {"2025-03-11", 480, "Stripe payout"},
+        {"us_bank.csv",
+         TextEncoding::utf8,
+         ',',
+         0,
+         {0, 2, 1, true},
+         {{"2025-03-04", 1234.56, "ACME CORP, INVOICE 1042"},
+          {"2025-03-11", 480, "Stripe payout"},
           {"2025-04-01", 29, "Gumroad sale"}}},
-        {"eu_bank_1252.csv", TextEncoding::windows1252, ';', 1, {0, 2, 1, true},
+        {"eu_bank_1252.csv",
+         TextEncoding::windows1252,
+         ';',
+         1,
+         {0, 2, 1, true},
          {{"2025-04-03", 1234.56, "\u00DCberweisung Kunde M\u00FCller"},
           {"2025-04-15", 480, "Honorar \u201EWorkshop\u201C"},
           {"2025-05-06", 99.5, "Lizenz K\u00F6ln"}}},
-        {"spreadsheet_utf16.csv", TextEncoding::utf16le, '\t', 0, {0, 2, 1, true},
-         {{"2025-01-31", 1200, "Caf\u00E9 Lum\u00E8re"}, {"2025-02-28", 350.75, "\u6771\u4EAC Studio"}}},
-        {"processor_payouts.csv", TextEncoding::utf8, ',', 0, {1, 2, 6, true},
-         {{"2025-03-04", 1000, "Payout for March"}, {"2025-03-18", 250, "Payout"}, {"2025-04-01", 99, ""}}},
-        {"title_line.csv", TextEncoding::utf8, ',', 1, {0, 2, 1, true},
+        {"spreadsheet_utf16.csv",
+         TextEncoding::utf16le,
+         '\t',
+         0,
+         {0, 2, 1, true},
+         {{"2025-01-31", 1200, "Caf\u00E9 Lum\u00E8re"},
+          {"2025-02-28", 350.75, "\u6771\u4EAC Studio"}}},
+        {"processor_payouts.csv",
+         TextEncoding::utf8,
+         ',',
+         0,
+         {1, 2, 6, true},
+         {{"2025-03-04", 1000, "Payout for March"},
+          {"2025-03-18", 250, "Payout"},
+          {"2025-04-01", 99, ""}}},
+        {"title_line.csv",
+         TextEncoding::utf8,
+         ',',
+         1,
+         {0, 2, 1, true},
          {{"2025-06-01", 900, "Consulting"}, {"2025-06-15", 1500, "Workshop"}}},
-        {"bad_rows.csv", TextEncoding::utf8, ',', 0, {0, 2, 1, true}, {{"2025-03-04", 75.25, "Good one"}}},
+        {"bad_rows.csv",
+         TextEncoding::utf8,
+         ',',
+         0,
+         {0, 2, 1, true},
+         {{"2025-03-04", 75.25, "Good one"}}},
+        // Headerless, semicolons and decimal commas: not split on the commas.
+        {"headerless_semicolon.csv",
+         TextEncoding::utf8,
+         ';',
+         0,
+         {0, 3, 1, false},
+         {{"2017-09-20", 24, "Ueberweisung Honorar Mayer"},
+          {"2017-10-02", 1250, "Gutschrift Kunde Novak"}}},
+        {"cz_bank_1250.csv",
+         TextEncoding::windows1250,
+         ';',
+         0,
+         {0, 3, 2, true},
+         {{"2025-03-03", 12500, "P\u0159\u00EDchoz\u00ED platba Nov\u00E1k"},
+          {"2025-03-10", 3200.5, "\u00DAhrada faktury Dvo\u0159\u00E1k"}}},
+        {"cd_flags.csv",
+         TextEncoding::utf8,
+         ',',
+         0,
+         {0, 2, 1, true, AmountsMode::indicator, -1, 3, "CR"},
+         {{"2025-02-05", 1500, "INVOICE 1042 ACME LTD"},
+          {"2025-02-14", 320.5, "STRIPE PAYMENTS UK"}}},
+        {"paid_in_out.csv",
+         TextEncoding::utf8,
+         ',',
+         0,
+         {0, 4, 2, true, AmountsMode::inColumn, 3},
+         {{"2025-03-03", 2400, "ACME LTD INVOICE 77"}}},
+        // A card statement reads as signed amounts until the user says otherwise.
+        {"card_statement.csv",
+         TextEncoding::utf8,
+         ',',
+         0,
+         {0, 3, 2, true},
+         {{"2025-01-03", 23.99, "AMAZON MKTPLACE PMTS"},
+          {"2025-01-05", 10.99, "SPOTIFY USA"},
+          {"2025-01-12", 18.42, "UBER TRIP"}}},
+        // Two equal deposits of one day are two payments.
+        {"equal_deposits.csv",
+         TextEncoding::utf8,
+         ',',
+         0,
+         {0, 2, 1, true},
+         {{"2025-03-14", 50, "Mobile deposit"}, {"2025-03-14", 50, "Mobile deposit"}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -80,6 +154,36 @@ TEST(ImportFixtures, RealExportsReadAsTheirWritersMeantThem) {
         EXPECT_EQ(file.value().titleRows, c.titleRows);
         EXPECT_EQ(file.value().guess, c.guess);
         EXPECT_EQ(candidatesOf(file.value()), c.payments);
+    }
+}
+
+TEST(ImportFixtures, AmountsModesChosenForRealLayouts) {
+    const struct {
+        const char* name;
+        const char* amounts;
+        std::vector<Payment3> payments;
+    } cases[] = {
+        {"card_statement.csv",
+         "negativeIn",
+         {{"2025-01-10", 250, "PAYMENT - THANK YOU"}, {"2025-01-15", 49, "REFUND ACME SOFTWARE"}}},
+        // Money out read as money in: the two charges of the file.
+        {"cd_flags.csv",
+         "positiveIn",
+         {{"2025-02-03", 45.2, "TESCO STORES 2231"},
+          {"2025-02-05", 1500, "INVOICE 1042 ACME LTD"},
+          {"2025-02-07", 60, "SHELL 0442"},
+          {"2025-02-14", 320.5, "STRIPE PAYMENTS UK"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto file = openImportFile(fixture(c.name));
+        ASSERT_TRUE(file);
+        ImportChoices choices = initialImportChoices(file.value());
+        choices.amounts = c.amounts;
+        std::vector<Payment3> got;
+        for (const auto& p : importableCandidates(file.value(), choices, {}))
+            got.push_back({p.date, p.amount, p.note});
+        EXPECT_EQ(got, c.payments);
     }
 }
 
@@ -148,6 +252,106 @@ TEST(ImportDialog, EuropeanBankFile) {
     EXPECT_EQ(v.summary, "3 payments, \u20AC1,814.06 total \u00B7 2 rows skipped");
 }
 
+TEST(ImportDialog, SeparatorAndEncodingChosenAnew) {
+    auto opened = openImportFile(fixture("card_1250_september.csv"));
+    ASSERT_TRUE(opened);
+    const auto file = std::make_shared<const ImportFile>(std::move(opened).value());
+    ImportChoices c = initialImportChoices(*file);
+    EXPECT_EQ(c.encoding, "windows-1252");  // its words read either way
+    EXPECT_EQ(c.separator, "semicolon");
+    ImportDialogView v = importDialogView(*file, c, {}, {}, "EUR");
+    EXPECT_EQ(v.separators[1].label, "Semicolon (detected)");
+    EXPECT_EQ(v.encodings[3].label, "Windows-1252 (detected)");
+    EXPECT_EQ(v.preview[1].note, "Petrol Ljubljana");
+
+    // Windows-1250 and money in negative: the refunds, spelt right.
+    c.encoding = "windows-1250";
+    c.amounts = "negativeIn";
+    auto read = fileForChoices(file, c);
+    ASSERT_TRUE(read);
+    EXPECT_NE(read.value(), file);
+    v = importDialogView(*read.value(), c, {}, {}, "EUR");
+    EXPECT_EQ(v.fileFacts, "Windows-1250 \u00B7 separated by semicolons");
+    ASSERT_EQ(v.preview.size(), 2u);
+    EXPECT_EQ(v.preview[0].note, "Vra\u010Dilo Merkur");
+    EXPECT_EQ(v.summary, "2 payments, \u20AC524 total \u00B7 2 rows skipped");
+    EXPECT_EQ(v.skipped[0].reason, "Money out \u201C33,87\u201D");
+
+    // Split on commas, the columns start again from that reading's guess.
+    c.separator = "comma";
+    c.guessColumns = true;
+    read = fileForChoices(file, c);
+    ASSERT_TRUE(read);
+    v = importDialogView(*read.value(), c, {}, {}, "EUR");
+    EXPECT_FALSE(v.choices.guessColumns);
+    EXPECT_EQ(v.choices.separator, "comma");
+    EXPECT_EQ(v.choices.encoding, "windows-1250");
+    EXPECT_EQ(v.choices.amounts, "positiveIn");
+    EXPECT_EQ(v.choices.date, -1);
+    EXPECT_EQ(v.columns.size(), 2u);
+    EXPECT_FALSE(v.ready);
+    // The same choices again read the file as it is.
+    c = initialImportChoices(*file);
+    EXPECT_EQ(fileForChoices(file, c).value(), file);
+}
+
+TEST(ImportDialog, CreditDebitMarksOffered) {
+    auto file = openImportFile(fixture("cd_flags.csv"));
+    ASSERT_TRUE(file);
+    ImportChoices c = initialImportChoices(file.value());
+    EXPECT_EQ(c.amounts, "indicator");
+    ImportDialogView v = importDialogView(file.value(), c, {}, {}, "GBP");
+    std::vector<std::string> marks;
+    for (const auto& m : v.inMarks) marks.push_back(m.value);
+    EXPECT_THAT(marks, ElementsAre("DR", "CR"));
+    EXPECT_EQ(v.summary, "2 payments, \u00A31,820.5 total \u00B7 2 rows skipped");
+    // The mark of money out chosen instead: the charges.
+    c.inMark = "DR";
+    v = importDialogView(file.value(), c, {}, {}, "GBP");
+    EXPECT_EQ(v.summary, "2 payments, \u00A3105.2 total \u00B7 2 rows skipped");
+    c.indicator = -1;
+    v = importDialogView(file.value(), c, {}, {}, "GBP");
+    EXPECT_FALSE(v.ready);
+    EXPECT_EQ(v.summary, "Pick the column that marks money in or out, and the mark of money in");
+}
+
+TEST(ImportLayouts, RememberedInTheSettingsWithoutTouchingTheRest) {
+    Settings s;
+    s.extra = Json::parse(R"({"future": {"b": 1.5, "a": [1, "x"]},
+        "importLayouts": {"Other;Layout": {"encoding": "utf-8", "separator": "comma", "hasHeader": true, "date": 0,
+          "amount": 1, "note": -1, "amounts": "positiveIn", "moneyOut": -1, "indicator": -1, "inMark": "", "mine": 7},
+          "Date;Amount": {"encoding": "utf-8", "later": "kept"}},
+        "zeta": null})");
+    const Json before = s.extra;
+    RememberedLayout layout{
+        TextEncoding::windows1250, ';', {0, 3, 1, false, AmountsMode::negativeIn}};
+    rememberLayout(s, "Date;Amount", layout);
+    EXPECT_EQ(s.extra["future"], before["future"]);
+    EXPECT_EQ(s.extra["zeta"], before["zeta"]);
+    EXPECT_EQ(s.extra["importLayouts"]["Other;Layout"], before["importLayouts"]["Other;Layout"]);
+    const Json& entry = s.extra["importLayouts"]["Date;Amount"];
+    EXPECT_EQ(entry["later"], "kept");
+    EXPECT_EQ(entry["encoding"], "windows-1250");
+    const auto back = rememberedLayout(s.extra["importLayouts"], "Date;Amount");
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->encoding, TextEncoding::windows1250);
+    EXPECT_EQ(back->separator, ';');
+    EXPECT_EQ(back->columns, layout.columns);
+    // The first layout is an entry that cannot be read: nothing remembered for it.
+    EXPECT_FALSE(rememberedLayout(before["importLayouts"], "Date;Amount"));
+
+    // Bounded: the oldest layouts go first.
+    for (std::size_t i = 0; i < kRememberedLayouts; ++i)
+        rememberLayout(s, "L" + std::to_string(i), layout);
+    EXPECT_EQ(s.extra["importLayouts"].size(), kRememberedLayouts);
+    EXPECT_FALSE(s.extra["importLayouts"].contains("Other;Layout"));
+
+    // A stored value that is no object of layouts is left as it is.
+    s.extra["importLayouts"] = "something else";
+    rememberLayout(s, "Date;Amount", layout);
+    EXPECT_EQ(s.extra["importLayouts"], "something else");
+}
+
 TEST(ImportDialog, PreviewSummaryAndReadiness) {
     std::string text = "Date,Amount,Memo\n";
     for (int d = 1; d <= 9; ++d) text += "2025-01-0" + std::to_string(d) + "," + std::to_string(d * 100) + ",\n";
@@ -183,21 +387,24 @@ TEST(ImportDialog, NoDateOrAmountColumnIsExplained) {
 TEST(ImportDialog, RowsImportedBeforeAreLeftOutUnlessIncluded) {
     const ImportFile f = fileOf("Date,Amount,Note\n2025-01-01,5,a\n2025-01-02,6,b\n2025-01-02,6,b\n");
     DataDocument doc;
-    doc.payments = {test::payment("p", 5, "2025-01-01", std::nullopt, "a")};
+    doc.payments = {test::payment("p", 5, "2025-01-01", std::nullopt, "a"),
+                    test::payment("q", 6, "2025-01-02", std::nullopt, "b")};
     ImportChoices c = initialImportChoices(f);
-    ImportDialogView v = importDialogView(f, c, paymentKeys(doc), {}, "USD");
+    // One "b" saved, two in the file: the second is new.
+    ImportDialogView v = importDialogView(f, c, paymentCounts(doc), {}, "USD");
     EXPECT_EQ(v.duplicates, 2);
     EXPECT_EQ(v.duplicatesLabel, "Import the 2 payments already imported");
     EXPECT_EQ(v.summary, "1 payment, $6 total \u00B7 2 already imported");
     c.includeDuplicates = true;
-    v = importDialogView(f, c, paymentKeys(doc), {}, "USD");
+    v = importDialogView(f, c, paymentCounts(doc), {}, "USD");
     EXPECT_EQ(v.summary, "3 payments, $17 total");
     EXPECT_TRUE(v.preview[0].duplicate);
+    EXPECT_FALSE(v.preview[2].duplicate);
 
     // Everything imported before: nothing to do, and the dialog says so.
-    doc.payments.push_back(test::payment("q", 6, "2025-01-02", std::nullopt, "b"));
+    doc.payments.push_back(test::payment("r", 6, "2025-01-02", std::nullopt, "b"));
     c.includeDuplicates = false;
-    v = importDialogView(f, c, paymentKeys(doc), {}, "USD");
+    v = importDialogView(f, c, paymentCounts(doc), {}, "USD");
     EXPECT_FALSE(v.ready);
     EXPECT_EQ(v.summary, "All 3 payments in this file are already imported");
 }
@@ -297,6 +504,40 @@ TEST_F(ImportCommands, OpenPreviewImportAndImportAgain) {
     ASSERT_TRUE(done);
     EXPECT_EQ(done.value()["imported"], 0);
     EXPECT_EQ(store.doc().payments.size(), 3u);
+}
+
+TEST_F(ImportCommands, EqualRowsCountedAndChoicesRememberedForTheLayout) {
+    store.doc().settings.extra["future"] = Json{{"kept", 1.25}};
+    int session = open(fixture("card_1250_september.csv"));
+    auto view = call("import_dialog_view", {{"session", session}});
+    ASSERT_TRUE(view) << view.error();
+    Json choices = view.value()["choices"];
+    choices["encoding"] = "windows-1250";
+    choices["amounts"] = "negativeIn";
+    auto done = call("import_commit", {{"session", session}, {"choices", choices}});
+    ASSERT_TRUE(done) << done.error();
+    EXPECT_EQ(done.value()["imported"], 2);
+    EXPECT_EQ(store.doc().payments[0].note, "Vra\u010Dilo Merkur");
+    const Json& layouts = store.doc().settings.extra["importLayouts"];
+    ASSERT_TRUE(layouts.contains("no header: date;text;date;amount;text")) << layouts.dump();
+    EXPECT_EQ(store.doc().settings.extra["future"], (Json{{"kept", 1.25}}));
+
+    // The next month's file: the same layout opens with the choices made for it;
+    // the payment of the first file is left out, the two equal refunds are both new.
+    session = open(fixture("card_1250_october.csv"));
+    view = call("import_dialog_view", {{"session", session}});
+    ASSERT_TRUE(view) << view.error();
+    EXPECT_EQ(view.value()["choices"]["encoding"], "windows-1250");
+    EXPECT_EQ(view.value()["choices"]["amounts"], "negativeIn");
+    EXPECT_EQ(view.value()["summary"],
+              "2 payments, $48 total \u00B7 1 row skipped \u00B7 1 already imported");
+    // A payment like the refunds saved meanwhile: one of the two is now imported before.
+    store.doc().payments.push_back(
+        test::payment("x", 24, "2017-10-02", std::nullopt, "Vra\u010Dilo Merkur"));
+    done = call("import_commit", {{"session", session}, {"choices", view.value()["choices"]}});
+    ASSERT_TRUE(done) << done.error();
+    EXPECT_EQ(done.value()["imported"], 1);
+    EXPECT_EQ(store.doc().payments.size(), 4u);
 }
 
 TEST_F(ImportCommands, CancelFailureAndClose) {

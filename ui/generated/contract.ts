@@ -360,10 +360,22 @@ export interface ImportChoices {
   hasHeader: boolean;
   incomeId: string | null;
   includeDuplicates: boolean;
+  encoding: string;
+  separator: '' | 'comma' | 'semicolon' | 'tab';
+  amounts: 'positiveIn' | 'negativeIn' | 'inColumn' | 'indicator';
+  moneyOut: number;
+  indicator: number;
+  inMark: string;
+  guessColumns: boolean;
 }
 
 export interface ImportOption {
   value: number;
+  label: string;
+}
+
+export interface ImportTextOption {
+  value: string;
   label: string;
 }
 
@@ -396,6 +408,16 @@ export interface ImportDialogView {
   noNoteLabel: string;
   headerLabel: string;
   tagLabel: string;
+  separatorLabel: string;
+  separators: ImportTextOption[];
+  encodingLabel: string;
+  encodings: ImportTextOption[];
+  amountsLabel: string;
+  amountsModes: ImportTextOption[];
+  moneyOutLabel: string;
+  indicatorLabel: string;
+  inMarkLabel: string;
+  inMarks: ImportTextOption[];
   columns: ImportOption[];
   sources: ImportSourceOption[];
   preview: ImportPreviewRow[];

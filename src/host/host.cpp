@@ -41,6 +41,9 @@ Status Host::start() {
     // A problem with the stored file is shown to the user and readable by the
     // pages (store_status); the app still starts.
     (void)store_->open();
+    // A restore or a sync tool may change the file while the app runs.
+    if (!store_->filePath().empty())
+        platform_.watchFile(store_->filePath(), [this] { (void)store_->reloadIfChanged(); });
     registerHostCommands();
     registerAppCommands();
     registerPopoverCommands(commands_, *context_);
@@ -199,7 +202,7 @@ void Host::registerAppCommands() {
     // and its button: the file kept aside, shown in the file manager.
     commands_.addSync("store_banner", [&store](const Json&) -> Result<Json> { return Json(storeBanner(store)); });
     commands_.addSync("reveal_kept_file", [&p, &store](const Json&) -> Result<Json> {
-        if (!store.keptAsidePath()) return fail("No damaged data file was kept aside");
+        if (!store.keptAsidePath()) return fail("No copy of the data file was kept aside");
         if (Status s = p.revealFile(*store.keptAsidePath()); !s) return fail(s.error());
         return kNothing;
     });

@@ -3,6 +3,7 @@
 // store reads a new copy when it has nothing of its own waiting, and never
 // writes over a copy it has not read.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -77,7 +78,8 @@ protected:
     }
     std::vector<std::string> storedIncomeNames() const {
         std::vector<std::string> names;
-        for (const auto& i : Json::parse(readAll(file()))["data"]["incomes"]) names.push_back(i["name"]);
+        const Json stored = Json::parse(readAll(file()));
+        for (const auto& i : stored["data"]["incomes"]) names.push_back(i["name"]);
         return names;
     }
 

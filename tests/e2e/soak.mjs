@@ -80,6 +80,7 @@ export async function runSoak(t, options = {}) {
   let calls = 0;
   let saved = 0;
   let warm = null;
+  const rssByTenth = [];  // resident memory at each tenth of the run, KiB
   const warmAt = Math.max(1, Math.floor(steps / 10));
   for (let step = 1; step <= steps; step++) {
     const now = start + step * HOUR;
@@ -116,6 +117,7 @@ export async function runSoak(t, options = {}) {
     for (const n of state.notifications) if (/ recap$/.test(n.title)) recaps.push({ step, title: n.title });
     await app.debug('POST', '/debug/clear', {});
     if (step === warmAt) warm = await processFigures(pid);
+    if (step % warmAt === 0) rssByTenth.push((await processFigures(pid)).rssKiB);
   }
   const end = await processFigures(pid);
 
@@ -163,6 +165,7 @@ export async function runSoak(t, options = {}) {
     rssWarmKiB: warm.rssKiB,
     rssEndKiB: end.rssKiB,
     rssGrowthKiB: end.rssKiB - warm.rssKiB,
+    rssByTenthKiB: rssByTenth,
     fdsWarm: warm.fds,
     fdsEnd: end.fds,
   };

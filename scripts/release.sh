@@ -56,7 +56,7 @@ esac
 # Nothing of the tests is needed to make a release.
 if [[ "$build" == 1 ]]; then
   cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DBRIGHTFOLD_TESTS=OFF -DBRIGHTFOLD_UPDATE_PUBLIC_KEY="$key_text"
+    -DBRIGHTFOLD_TESTS=OFF -DBRIGHTFOLD_TEST_HOOKS=OFF -DBRIGHTFOLD_UPDATE_PUBLIC_KEY="$key_text"
   cmake --build "$build_dir" --target brightfold
 fi
 [[ -r "$build_dir/CMakeCache.txt" ]] || { echo "release: no build in $build_dir" >&2; exit 1; }
@@ -70,16 +70,32 @@ elif [[ "$built_key" != "$key_text" ]]; then
   exit 1
 fi
 
+# The test controls exist only in the desktop tests' program: a program that
+# names one of them is never released.
+refuse_test_switches() {
+  local name
+  for name in BRIGHTFOLD_TEST_CONTROL BRIGHTFOLD_TEST_UPDATE_ENDPOINT BRIGHTFOLD_TEST_UPDATE_KEY \
+              BRIGHTFOLD_TEST_SHORTCUT io.brightfold.TestControl; do
+    if grep -qaF "$name" "$1"; then
+      echo "release: $2 carries the test switch $name" >&2
+      exit 1
+    fi
+  done
+}
+
 # 2. The tarball: the installed tree with the program at bin/brightfold.
 stage="$(mktemp -d)"
 trap 'rm -rf "$stage"' EXIT
 DESTDIR="$stage" cmake --install "$build_dir" --prefix /app --strip
+refuse_test_switches "$stage/app/bin/brightfold" "the program"
 tarball="brightfold-$version-$target.tar.gz"
 tar --owner=0 --group=0 --numeric-owner -czf "$out/$tarball" -C "$stage/app" .
 
 # 3. The Debian package.
 (cd "$build_dir" && cpack -G DEB -B "$stage/deb" >/dev/null)
 deb_src="$(ls "$stage"/deb/*.deb | head -n1)"
+dpkg-deb -x "$deb_src" "$stage/deb-tree"
+refuse_test_switches "$stage/deb-tree/usr/bin/brightfold" "the .deb"
 deb="brightfold_${version}_${deb_arch}.deb"
 cp "$deb_src" "$out/$deb"
 

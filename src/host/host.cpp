@@ -42,6 +42,9 @@ Status Host::start() {
     // A problem with the stored file is shown to the user and readable by the
     // pages (store_status); the app still starts.
     (void)store_->open();
+    // A restore or a sync tool may change the file while the app runs.
+    if (!store_->filePath().empty())
+        platform_.watchFile(store_->filePath(), [this] { (void)store_->reloadIfChanged(); });
     registerHostCommands();
     registerAppCommands();
     registerPopoverCommands(commands_, *context_);
@@ -200,7 +203,7 @@ void Host::registerAppCommands() {
     // and its button: the file kept aside, shown in the file manager.
     commands_.addSyncRaw<NoArgs, std::optional<StoreBanner>>("store_banner", [&store](const Json&) -> Result<std::optional<StoreBanner>> { return storeBanner(store); });
     commands_.addSyncRaw<NoArgs, std::nullptr_t>("reveal_kept_file", [&p, &store](const Json&) -> Result<std::nullptr_t> {
-        if (!store.keptAsidePath()) return fail("No damaged data file was kept aside");
+        if (!store.keptAsidePath()) return fail("No copy of the data file was kept aside");
         if (Status s = p.revealFile(*store.keptAsidePath()); !s) return fail(s.error());
         return nullptr;
     });

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Screenshots of the desktop application under Xvfb: the popover opened from
 # the tray item and the main window, with a small seeded document.
-#   screenshots.sh BRIGHTFOLD OUT_DIR
+#   screenshots.sh BRIGHTFOLD_TEST_HOOKS OUT_DIR   (the program with test controls)
 # Run through run_desktop_test.sh (private X server and session bus).
 set -euo pipefail
 app="$1" out="$2"

@@ -1,7 +1,8 @@
 // The restricted key in the Secret Service (GNOME Keyring, KWallet's bridge,
 // KeePassXC...): one generic password item found by its service and account
-// attributes. Where no Secret Service answers, every call fails with the
-// library's reason and nothing is written anywhere else.
+// attributes. Where no Secret Service answers, or the keyring is locked and
+// stays locked, every call fails with a reason the user can act on and
+// nothing is written anywhere else.
 #include <libsecret/secret.h>
 
 #include <cstring>
@@ -30,11 +31,53 @@ const SecretSchema* schema() {
     return &s;
 }
 
-// Takes a GError and gives its message, freeing it.
-std::string takeMessage(GError* error, const char* fallback) {
-    std::string message = error && error->message && *error->message ? error->message : fallback;
+enum class Action { store, read, clear };
+
+const char* consequence(Action action) {
+    switch (action) {
+        case Action::store: return " The key was not stored anywhere.";
+        case Action::read: return " Brightfold cannot read the Stripe key until then.";
+        case Action::clear: return " The key was not removed.";
+    }
+    return "";
+}
+
+// Takes a GError (null when the library gave none, as for an unlock the user
+// dismissed) and gives what the user is told, freeing it.
+std::string takeMessage(GError* error, Action action) {
+    std::string reason;
+    const bool noService =
+        error && ((error->domain == G_DBUS_ERROR &&
+                   (error->code == G_DBUS_ERROR_SERVICE_UNKNOWN || error->code == G_DBUS_ERROR_NAME_HAS_NO_OWNER ||
+                    error->code == G_DBUS_ERROR_SPAWN_SERVICE_NOT_FOUND || error->code == G_DBUS_ERROR_SPAWN_EXEC_FAILED ||
+                    error->code == G_DBUS_ERROR_SPAWN_CHILD_EXITED || error->code == G_DBUS_ERROR_FILE_NOT_FOUND)) ||
+                  error->domain == G_IO_ERROR);
+    const bool locked = !error || (error->domain == SECRET_ERROR && error->code == SECRET_ERROR_IS_LOCKED) ||
+                        (error->domain == G_IO_ERROR && error->code == G_IO_ERROR_CANCELLED);
+    if (locked) {
+        reason = "The keyring is locked and was not unlocked. Unlock it (your login password usually does), then "
+                 "try again.";
+    } else if (noService) {
+        reason = "No keyring answers on this desktop (no Secret Service on the session bus: GNOME Keyring, KWallet "
+                 "or KeePassXC provide one). Start one, then try again.";
+    } else {
+        reason = std::string("The keyring failed: ") +
+                 (error->message && *error->message ? error->message : "no reason given") + ".";
+    }
     if (error) g_error_free(error);
-    return message;
+    return reason + consequence(action);
+}
+
+// Whether an item for the key is there, locked, when a lookup gave none: a
+// search that does not unlock still lists it.
+bool lockedItemThere() {
+    GError* error = nullptr;
+    GList* items = secret_password_search_sync(schema(), SECRET_SEARCH_ALL, nullptr, &error, "service", kService,
+                                               "account", kAccount, nullptr);
+    if (error) g_error_free(error);
+    const bool there = items != nullptr;
+    g_list_free_full(items, g_object_unref);
+    return there;
 }
 
 class SecretServiceKeyStore final : public KeyStore {
@@ -45,9 +88,7 @@ public:
         gboolean ok = secret_password_store_sync(schema(), SECRET_COLLECTION_DEFAULT, "Brightfold Stripe key",
                                                  key.c_str(), nullptr, &error, "service", kService, "account",
                                                  kAccount, nullptr);
-        if (!ok || error)
-            return fail(ErrorKind::unavailable,
-                        takeMessage(error, "The keyring refused to store the key"));
+        if (!ok || error) return fail(ErrorKind::unavailable, takeMessage(error, Action::store));
         return Status::success();
     }
 
@@ -58,9 +99,10 @@ public:
                                                     kAccount, nullptr);
         if (error) {
             if (secret) secret_password_free(secret);
-            return fail(ErrorKind::unavailable,
-                        takeMessage(error, "The keyring could not be read"));
+            return fail(ErrorKind::unavailable, takeMessage(error, Action::read));
         }
+        // An unlock the user dismissed gives no key and no error.
+        if (!secret && lockedItemThere()) return fail(ErrorKind::unavailable, takeMessage(nullptr, Action::read));
         if (!secret) return std::optional<std::string>();
         std::optional<std::string> key{std::string(secret)};
         secret_password_free(secret);  // wipes the library's copy
@@ -72,9 +114,7 @@ public:
         GError* error = nullptr;
         secret_password_clear_sync(schema(), nullptr, &error, "service", kService, "account", kAccount, nullptr);
         // Having nothing to remove is not an error.
-        if (error)
-            return fail(ErrorKind::unavailable,
-                        takeMessage(error, "The keyring could not remove the key"));
+        if (error) return fail(ErrorKind::unavailable, takeMessage(error, Action::clear));
         return Status::success();
     }
 

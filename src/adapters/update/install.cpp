@@ -97,11 +97,10 @@ Status unpackHere(const std::string& archivePath, const InstallLimits& limits) {
         const mode_t type = archive_entry_filetype(entry);
         if (type != AE_IFREG && type != AE_IFDIR && type != AE_IFLNK)
             return fail(std::string("The update package holds a special file: ") + rawName);
-        if (const char* hard = archive_entry_hardlink(entry)) {
-            if (!plainRelative(fs::path(hard)))
-                return fail(std::string("The update package links outside its folder: ") + rawName);
-            archive_entry_copy_hardlink(entry, fs::path(hard).lexically_normal().c_str());
-        }
+        // A release never holds hard links (the install step copies files):
+        // one in a package is refused, wherever it points.
+        if (archive_entry_hardlink(entry))
+            return fail(std::string("The update package holds a hard link: ") + rawName);
         if (type == AE_IFLNK) {
             const char* target = archive_entry_symlink(entry);
             if (!target || !linkStaysInside(name, target))

@@ -109,6 +109,13 @@ public:
     // The per-user data folder (created if needed); error text when unknown.
     virtual Result<std::string> dataDirectory() = 0;
 
+    // Watches the file at `path` through its folder: `onChange` runs on the
+    // main loop after the file was written and closed, replaced (renamed over
+    // or onto), moved away or removed; once for a burst of changes. Other
+    // files of the folder are not reported. A backend that cannot watch does
+    // nothing; the call is made once per file.
+    virtual void watchFile(const std::string& /*path*/, std::function<void()> /*onChange*/) {}
+
     // Events to both pages (no payload), e.g. "brightfold://data-changed".
     virtual void emitEvent(const std::string& name) = 0;
 

@@ -11,6 +11,8 @@
 #include <cstring>
 #include <random>
 
+#include <sodium.h>
+
 namespace brightfold {
 
 namespace {
@@ -196,6 +198,51 @@ std::vector<std::string> FileSystem::list(const std::string& dir) {
     return names;
 }
 
+namespace {
+
+FileIdentity identityOf(const struct stat& st) {
+    FileIdentity id;
+    id.device = static_cast<std::uint64_t>(st.st_dev);
+    id.inode = static_cast<std::uint64_t>(st.st_ino);
+    id.size = static_cast<std::int64_t>(st.st_size);
+    id.modifiedNs = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
+    id.changedNs = static_cast<std::int64_t>(st.st_ctim.tv_sec) * 1'000'000'000 + st.st_ctim.tv_nsec;
+    return id;
+}
+
+}  // namespace
+
+Result<std::optional<FileIdentity>> FileSystem::identify(const std::string& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) {
+        if (errno == ENOENT) return std::optional<FileIdentity>{};
+        return osError("cannot look at", path, errno);
+    }
+    return std::optional<FileIdentity>{identityOf(st)};
+}
+
+Result<FileIdentity> FileSystem::identify(int fd) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return fail(std::string("cannot look at a file: ") + std::strerror(errno));
+    return identityOf(st);
+}
+
+ContentHash contentHash(std::span<const std::string_view> pieces) {
+    // sodium_init picks the fastest implementation; it may run any number of
+    // times and from any thread.
+    static const bool ready = sodium_init() >= 0;
+    (void)ready;
+    crypto_generichash_state state;
+    ContentHash out{};
+    crypto_generichash_init(&state, nullptr, 0, out.size());
+    for (std::string_view piece : pieces)
+        crypto_generichash_update(&state, reinterpret_cast<const unsigned char*>(piece.data()), piece.size());
+    crypto_generichash_final(&state, out.data(), out.size());
+    return out;
+}
+
+ContentHash contentHash(std::string_view bytes) { return contentHash(std::span<const std::string_view>(&bytes, 1)); }
+
 FileSystem& posixFileSystem() {
     static PosixFileSystem fs;
     return fs;
@@ -219,17 +266,24 @@ Status replaceFileDurably(FileSystem& fs, const std::string& path, std::string_v
     return replaceFileDurably(fs, path, std::span<const std::string_view>(&bytes, 1));
 }
 
-Status replaceFileDurably(FileSystem& fs, const std::string& path, std::span<const std::string_view> pieces) {
+Status replaceFileDurably(FileSystem& fs, const std::string& path, std::span<const std::string_view> pieces,
+                          FileIdentity* written) {
     const std::string dir = parentDirectory(path);
     const std::string temp = dir + "/" + tempPrefixFor(path) + randomSuffix();
 
     auto created = fs.createNew(temp);
     if (!created) return fail(created.error());
     Status status;
+    std::optional<FileIdentity> mine;
     {
         FdGuard guard(fs, created.value());
         status = fs.writeAll(created.value(), pieces);
         if (status) status = fs.flush(created.value());
+        if (status && written) {
+            auto id = fs.identify(created.value());
+            if (id) mine = id.value();
+            else status = fail(id.error());
+        }
         Status closed = guard.closeNow();
         if (status && !closed) status = closed;
     }
@@ -237,6 +291,14 @@ Status replaceFileDurably(FileSystem& fs, const std::string& path, std::span<con
     if (!status) {
         fs.remove(temp);
         return status;
+    }
+    if (written) {
+        // The rename changed the file's change time: take the identity again
+        // from the path, but only while it is still the file written here.
+        *written = *mine;
+        auto now = fs.identify(path);
+        if (now && now.value() && now.value()->device == mine->device && now.value()->inode == mine->inode)
+            *written = *now.value();
     }
     return fs.flushDirectory(dir);
 }

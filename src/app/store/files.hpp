@@ -3,6 +3,8 @@
 // atomic replace built on it.
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
@@ -15,6 +17,23 @@ namespace brightfold {
 
 // Reads a whole file; a nullopt value when it does not exist.
 Result<std::optional<std::string>> readWholeFile(const std::string& path);
+
+// What tells one version of a file from another without reading it: where
+// it lives (device and inode), its size and its modification and change times.
+struct FileIdentity {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::int64_t size = -1;
+    std::int64_t modifiedNs = 0;
+    std::int64_t changedNs = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+
+// A hash of a file's bytes (BLAKE2b, 32 bytes).
+using ContentHash = std::array<std::uint8_t, 32>;
+// The hash of the bytes of `pieces`, one after the other.
+ContentHash contentHash(std::span<const std::string_view> pieces);
+ContentHash contentHash(std::string_view bytes);
 
 class FileSystem {
 public:
@@ -36,6 +55,10 @@ public:
     virtual void remove(const std::string& path);
     virtual bool exists(const std::string& path);
     virtual std::vector<std::string> list(const std::string& dir);
+    // The identity of the file at `path` (a link is not followed); a nullopt
+    // value when there is none.
+    virtual Result<std::optional<FileIdentity>> identify(const std::string& path);
+    virtual Result<FileIdentity> identify(int fd);
 };
 
 // The process-wide POSIX implementation (the operations above as they are,
@@ -47,8 +70,12 @@ FileSystem& posixFileSystem();
 // folder, flush it, rename it over `path`, flush the folder. On failure the
 // temporary file is removed and `path` is untouched.
 Status replaceFileDurably(FileSystem& fs, const std::string& path, std::string_view bytes);
-// The same for the bytes of `pieces`, one after the other.
-Status replaceFileDurably(FileSystem& fs, const std::string& path, std::span<const std::string_view> pieces);
+// The same for the bytes of `pieces`, one after the other. With `written`,
+// the identity of the new file at `path` as it stands after the rename (its
+// inode taken from the file written, so a file put there by someone else in
+// between never passes for it).
+Status replaceFileDurably(FileSystem& fs, const std::string& path, std::span<const std::string_view> pieces,
+                          FileIdentity* written = nullptr);
 
 // The prefix of the temporary files replaceFileDurably creates for `path`
 // (a leftover from a killed process can be recognised and removed).

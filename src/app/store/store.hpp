@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/store/files.hpp"
 #include "core/document.hpp"
 #include "core/result.hpp"
 
@@ -14,7 +15,17 @@ namespace brightfold {
 
 class Platform;
 class Notifier;
-class FileSystem;
+
+// A copy of the data file that the store moved aside while running, and why.
+struct KeptCopy {
+    enum class Why {
+        damaged,         // a copy written from outside could not be read
+        changedOutside,  // another copy was there when the store saved
+    };
+    Why why = Why::damaged;
+    std::string path;     // full path of the copy kept aside
+    std::string message;  // what happened, for the user
+};
 
 class DocumentStore {
 public:
@@ -37,12 +48,28 @@ public:
 
     // Text for the pages when the stored file could not be read, else nullopt.
     const std::optional<std::string>& loadProblem() const { return loadProblem_; }
-    // The full path of the file that open() kept aside, if it kept one.
+    // The full path of the latest file kept aside (by open(), a reload or a
+    // save), if one was.
     const std::optional<std::string>& keptAsidePath() const { return keptAside_; }
+    // The latest copy kept aside after open(), if any.
+    const std::optional<KeptCopy>& keptWhileRunning() const { return keptWhileRunning_; }
+
+    // The data file changed on disk (a restore, a sync tool). When it is no
+    // longer the copy the store last read or wrote, and no change of the
+    // store's own is waiting to be saved, it is read again: the document is
+    // replaced, brightfold://data-changed is sent and the tray title updated.
+    // A copy that does not read is kept aside as open() would, the user is
+    // told, and the document in memory is written back in its place. A store
+    // that could not open tries to open again. True when the document was
+    // replaced.
+    bool reloadIfChanged();
 
     // The save pipeline: history entry for a non-empty note, goal stamping and
     // "Goal reached", durable atomic write, brightfold://data-changed, and the
     // tray title. A write failure is returned; the in-memory change stays.
+    // Before writing, the file on disk is checked to still be the copy the
+    // store last read or wrote (identity, then a hash of its bytes); another
+    // copy is kept aside beside it under a dated name and the user is told.
     Status save(const std::optional<std::string>& note = std::nullopt);
 
     // Sends trayTitle(doc) to the tray item.
@@ -51,6 +78,26 @@ public:
     const std::string& filePath() const { return path_; }
 
 private:
+    // The data file as the store last read or wrote it.
+    struct DiskCopy {
+        FileIdentity identity;
+        ContentHash hash{};
+    };
+    // A copy at path_ other than known_, as it was read.
+    struct OtherCopy {
+        FileIdentity identity;  // taken before its bytes were read
+        ContentHash hash{};
+        std::string contents;
+    };
+    // The file at path_ when it is another copy than known_ (read only when
+    // its identity differs); nullopt when it is the same or there is none.
+    Result<std::optional<OtherCopy>> changedOnDisk();
+    // Before a save: another copy at path_ is moved aside and the user told.
+    Status keepOtherCopyAside();
+    // Moves the file at path_ aside as `prefix`-<stamp>[-n].json.
+    Result<std::string> keepAside(const std::string& prefix);
+    void refreshViews();
+
     Platform& platform_;
     Notifier& notifier_;
     FileSystem& fs_;
@@ -60,6 +107,11 @@ private:
     bool ready_ = false;
     std::optional<std::string> loadProblem_;
     std::optional<std::string> keptAside_;
+    std::optional<KeptCopy> keptWhileRunning_;
+    // nullopt: there was no file when the store last looked.
+    std::optional<DiskCopy> known_;
+    // A save failed: the document holds changes the file does not.
+    bool unsaved_ = false;
     // What a save writes afresh (the records it does not take from their
     // kept texts, and what lies between them), and the pieces of its text;
     // kept from save to save for their memory.

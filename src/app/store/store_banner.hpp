@@ -1,6 +1,7 @@
 // The banner at the top of the main window while the data file could not be
-// read: what happened, where the damaged file was kept, and a button that
-// shows that file in the file manager.
+// read, or after a copy of it was kept aside while running (damaged, or
+// replaced from outside while a change was being saved): what happened,
+// where the copy was kept, and a button that shows it in the file manager.
 #pragma once
 
 #include <optional>

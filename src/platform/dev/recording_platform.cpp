@@ -219,6 +219,13 @@ Status RecordingPlatform::revealFile(const std::string& path) {
 
 Result<std::string> RecordingPlatform::dataDirectory() { return dataDir_; }
 
+void RecordingPlatform::watchFile(const std::string& path, std::function<void()> onChange) {
+    watchedFiles_.push_back(path);
+    auto* loop = &loop_;
+    fileWatches_.push_back(std::make_unique<FileWatch>(
+        path, [loop, onChange = std::move(onChange)] { loop->post(onChange); }));
+}
+
 void RecordingPlatform::emitEvent(const std::string& name) {
     eventLog_.push_back(name);
     events_.publish(name);
@@ -288,6 +295,7 @@ Json RecordingPlatform::state() const {
         {"permissionRequests", permissionRequests_},
         {"notifications", notifications_},
         {"fileDialogs", dialogLog_},
+        {"watchedFiles", watchedFiles_},
         {"pendingDialogAnswers", answers},
         {"clipboard", {{"writes", clipboardWrites_}, {"bytes", clipboard_.size()}, {"base64", base64(clipboard_)}}},
         {"launchAtLogin", launchAtLogin_},

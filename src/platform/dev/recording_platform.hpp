@@ -10,6 +10,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "core/json.hpp"
 #include "dispatch_loop.hpp"
 #include "event_hub.hpp"
+#include "file_watch.hpp"
 
 namespace brightfold::dev {
 
@@ -71,6 +73,7 @@ public:
     Status openUrl(const std::string& url) override;
     Status revealFile(const std::string& path) override;
     Result<std::string> dataDirectory() override;
+    void watchFile(const std::string& path, std::function<void()> onChange) override;
     void emitEvent(const std::string& name) override;
     void quit(int status) override;
     TimeMs now() override;
@@ -132,6 +135,8 @@ private:
     std::optional<TimeMs> fixedNow_;
     std::optional<double> fixedMonotonic_;
     std::vector<std::function<void()>> timers_;
+    std::vector<std::string> watchedFiles_;
+    std::vector<std::unique_ptr<FileWatch>> fileWatches_;  // real inotify watches
     std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
 };
 

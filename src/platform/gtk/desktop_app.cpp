@@ -18,7 +18,9 @@
 #include "platform/gtk/gtk_platform.hpp"
 #include "platform/gtk/packagekit.hpp"
 #include "platform/gtk/page_view.hpp"
+#ifdef BRIGHTFOLD_TEST_HOOKS
 #include "platform/gtk/test_control.hpp"
+#endif
 #include "adapters/update/install.hpp"
 #include "adapters/update/relaunch.hpp"
 #include "adapters/update/updater.hpp"
@@ -36,7 +38,9 @@ namespace {
 // name of the test control interface, and (with it) WebDriver automation,
 // which WebKitWebDriver asks for with "--automation", and a local update
 // server with the key the test made. Without the control name none of them
-// is read, so a normal run always uses the build's update settings.
+// is read, so a normal run always uses the build's update settings. Only the
+// test program (BRIGHTFOLD_TEST_HOOKS) reads them: in `brightfold` they stay
+// empty and their names are not in the program.
 struct TestHooks {
     std::string controlName;
     bool automation = false;
@@ -67,7 +71,9 @@ struct App {
 #endif
     std::unique_ptr<UpdateService> updater;
     std::unique_ptr<Host> host;
+#ifdef BRIGHTFOLD_TEST_HOOKS
     std::unique_ptr<TestControl> testControl;
+#endif
     bool firstActivation = true;
     bool trayHostKnown = false;
     bool trayHostMissing = false;
@@ -214,9 +220,11 @@ void onStartup(GApplication* application, gpointer data) {
         g_application_quit(application);
         return;
     }
+#ifdef BRIGHTFOLD_TEST_HOOKS
     if (!app->hooks.controlName.empty() && bus) {
         app->testControl = std::make_unique<TestControl>(bus, *app->platform, app->hooks.controlName);
     }
+#endif
 }
 
 void onActivate(GApplication*, gpointer data) {
@@ -239,7 +247,9 @@ void onShutdown(GApplication*, gpointer data) {
     if (app->trayGraceTimer) g_source_remove(app->trayGraceTimer);
     app->trayGraceTimer = 0;
     if (app->platform) app->exitStatus = app->platform->exitStatus();
+#ifdef BRIGHTFOLD_TEST_HOOKS
     app->testControl.reset();
+#endif
     app->host.reset();
     app->updater.reset();
 #ifdef BRIGHTFOLD_HAVE_STRIPE
@@ -264,6 +274,7 @@ int run(int argc, char** argv) {
 
     App app;
     std::vector<char*> args(argv, argv + argc);
+#ifdef BRIGHTFOLD_TEST_HOOKS
     if (const char* control = g_getenv("BRIGHTFOLD_TEST_CONTROL"); control && *control) {
         app.hooks.controlName = control;
         if (const char* shortcut = g_getenv("BRIGHTFOLD_TEST_SHORTCUT"); shortcut && std::strcmp(shortcut, "portal") == 0) {
@@ -280,6 +291,7 @@ int run(int argc, char** argv) {
             }
         }
     }
+#endif
     args.push_back(nullptr);
 
     GApplicationFlags flags = G_APPLICATION_DEFAULT_FLAGS;

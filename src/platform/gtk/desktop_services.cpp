@@ -13,6 +13,7 @@
 
 #include "app/app_info.hpp"
 #include "platform/gtk/gobject_ptr.hpp"
+#include "platform/gtk/file_watch.hpp"
 #include "platform/gtk/gtk_platform.hpp"
 #include "platform/gtk/page_view.hpp"
 #include "adapters/update/install.hpp"
@@ -270,6 +271,10 @@ Result<std::string> GtkPlatform::dataDirectory() {
         return fail("could not create " + folder + ": " + g_strerror(errno));
     }
     return folder;
+}
+
+void GtkPlatform::watchFile(const std::string& path, std::function<void()> onChange) {
+    fileWatches_.push_back(std::make_unique<FileWatch>(path, std::move(onChange)));
 }
 
 }  // namespace brightfold::gtk

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "app/app_info.hpp"
+#include "platform/gtk/file_watch.hpp"
 #include "platform/gtk/page_view.hpp"
 
 namespace brightfold::gtk {

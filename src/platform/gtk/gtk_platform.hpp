@@ -19,6 +19,8 @@
 
 namespace brightfold::gtk {
 
+class FileWatch;
+
 // What the platform reports upwards; main wires these to the Host.
 struct PlatformEvents {
     std::function<void(const TrayRect&)> trayActivate;
@@ -110,6 +112,7 @@ public:
     Status revealFile(const std::string& path) override;
 
     Result<std::string> dataDirectory() override;
+    void watchFile(const std::string& path, std::function<void()> onChange) override;
 
     void emitEvent(const std::string& name) override;
     void quit(int status) override;
@@ -142,6 +145,7 @@ private:
     PageWindow main_;
     PageWindow popover_;
     std::unique_ptr<SniTray> tray_;
+    std::vector<std::unique_ptr<FileWatch>> fileWatches_;
     std::function<void()> hotkeyHandler_;
     std::unique_ptr<PortalShortcut> portalShortcut_;
     bool hotkeyBound_ = false;

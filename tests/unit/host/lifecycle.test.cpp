@@ -128,6 +128,25 @@ TEST_F(HostLifecycle, PageReadyCommandValidatesPage) {
     EXPECT_TRUE(platform.hotkeyRegistered());
 }
 
+// The data file is watched from the start; a change the watch reports is
+// read and shown.
+TEST_F(HostLifecycle, TheDataFileIsWatchedAndAnOutsideCopyRead) {
+    ASSERT_EQ(platform.watches.size(), 1u);
+    EXPECT_EQ(platform.watches[0].first, dir.file("brightfold.json"));
+    {
+        std::ofstream out(dir.file("brightfold.json"));
+        out << R"({"data":{"incomes":[{"id":"r1","name":"Restored","amount":70,"cadence":"monthly",)"
+               R"("createdAt":"2025-01-01T00:00:00.000Z"}]}})";
+    }
+    platform.events.clear();
+    platform.watches[0].second();
+    Result<Json> doc = fail("no reply");
+    host->dispatch("document_get", Json::object(), [&](Result<Json> r) { doc = std::move(r); });
+    ASSERT_TRUE(doc.ok());
+    EXPECT_EQ(doc.value()["incomes"][0]["name"], "Restored");
+    EXPECT_EQ(platform.events, std::vector<std::string>{"brightfold://data-changed"});
+}
+
 }  // namespace
 
 // A damaged data file: the app starts, the banner says where the file was

@@ -61,6 +61,7 @@ public:
     TimeMs wall = 1'750'000'000'000.0;  // 2025-06-15
     double mono = 1'000'000;
     std::vector<std::pair<double, std::function<void()>>> timers;
+    std::vector<std::pair<std::string, std::function<void()>>> watches;
 
     bool windowExists(WindowId w) override { return windows[w].exists; }
     std::optional<bool> isVisible(WindowId w) override { return windows[w].visible; }
@@ -147,6 +148,9 @@ public:
     }
     void every(double intervalMs, std::function<void()> task) override {
         timers.emplace_back(intervalMs, std::move(task));
+    }
+    void watchFile(const std::string& path, std::function<void()> onChange) override {
+        watches.emplace_back(path, std::move(onChange));
     }
 
     // Runs the next posted task, waiting for it as long as needed.

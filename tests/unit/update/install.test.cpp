@@ -69,6 +69,11 @@ TEST_F(InstallTest, RefusesHostilePackagesAndLeavesTheRunningVersion) {
         {"absolute path", {exe, {outside, "file", "x"}}},
         {"link out by dot-dot", {exe, {"share/escape", "link", "../../../outside"}}},
         {"absolute link", {exe, {"share/escape", "link", "/etc"}}},
+        {"hard link out by dot-dot", {exe, {"share/escape", "hard", "../outside"}}},
+        {"absolute hard link", {exe, {"share/escape", "hard", "/etc/hostname"}}},
+        {"hard link inside the package", {exe, {"share/copy", "hard", "bin/brightfold"}}},
+        {"device", {exe, {"share/null", "device", ""}}},
+        {"fifo", {exe, {"share/pipe", "fifo", ""}}},
         {"no program", {{"share/readme", "file", "x"}}},
     };
     for (const auto& c : cases) {
@@ -91,6 +96,23 @@ TEST_F(InstallTest, RefusesHostilePackagesAndLeavesTheRunningVersion) {
     EXPECT_FALSE(installArchive(path("good.tar.gz"), root(), "../1.1.0"));
     EXPECT_EQ(currentVersion(), "1.0.7");
     EXPECT_EQ(versions(), std::vector<std::string>{"1.0.7"});
+}
+
+// What docs/updates.md promises is kept: symbolic links inside the package
+// are made as they are, and a file's set-id and sticky bits are stripped.
+TEST_F(InstallTest, MakesSymbolicLinksInsideThePackageAndStripsSetIdBits) {
+    makeTarball(path("links.tar.gz"), {{"bin/brightfold", "setid", "#!/bin/sh\n"},
+                                       {"share/brightfold/VERSION", "file", "1.1.0"},
+                                       {"share/brightfold/current", "link", "VERSION"},
+                                       {"bin/share", "link", "../share"}});
+    auto installed = installArchive(path("links.tar.gz"), root(), "1.1.0");
+    ASSERT_TRUE(installed) << installed.error();
+    const std::string v = root() + "/versions/1.1.0";
+    struct stat exe {};
+    ASSERT_EQ(::lstat((v + "/bin/brightfold").c_str(), &exe), 0);
+    EXPECT_EQ(exe.st_mode & 07777, 0755u);
+    EXPECT_EQ(fs::read_symlink(v + "/share/brightfold/current"), "VERSION");
+    EXPECT_EQ(readFile(v + "/bin/share/brightfold/current"), "1.1.0");
 }
 
 }  // namespace

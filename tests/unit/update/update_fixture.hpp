@@ -102,8 +102,14 @@ protected:
             "        i.type = tarfile.DIRTYPE; i.mode = 0o755; t.addfile(i); return\n"
             "    if kind == 'link':\n"
             "        i.type = tarfile.SYMTYPE; i.linkname = content; t.addfile(i); return\n"
+            "    if kind == 'hard':\n"
+            "        i.type = tarfile.LNKTYPE; i.linkname = content; t.addfile(i); return\n"
+            "    if kind == 'fifo':\n"
+            "        i.type = tarfile.FIFOTYPE; t.addfile(i); return\n"
+            "    if kind == 'device':\n"
+            "        i.type = tarfile.CHRTYPE; i.devmajor = 1; i.devminor = 3; t.addfile(i); return\n"
             "    data = content.encode()\n"
-            "    i.size = len(data); i.mode = 0o755 if kind == 'exe' else 0o644\n"
+            "    i.size = len(data); i.mode = {'exe': 0o755, 'setid': 0o7755}.get(kind, 0o644)\n"
             "    t.addfile(i, io.BytesIO(data))\n";
         for (const Entry& e : entries)
             script +=

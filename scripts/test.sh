@@ -14,16 +14,15 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRIGHTFOLD_TEST
 cmake --build build -j "$jobs"
 (cd build && ctest --output-on-failure -j "$jobs")
 
-cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DBRIGHTFOLD_SANITIZE=ON -DBRIGHTFOLD_UNIT_ONLY=ON
-cmake --build build-asan -j "$jobs"
-(cd build-asan && ctest --output-on-failure -j "$jobs" -L unit)
-
-# The short simulated month (tests/e2e/soak.test.mjs) against brightfold-dev
-# built under the same sanitizers.
-cmake -S . -B build-asan-dev -G Ninja -DCMAKE_BUILD_TYPE=Debug -DBRIGHTFOLD_SANITIZE=ON \
+# The unit tests, and the short simulated month (tests/e2e/soak.test.mjs)
+# against brightfold-dev, under the sanitizers: one build of the libraries for
+# both.
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DBRIGHTFOLD_SANITIZE=ON \
   -DBRIGHTFOLD_DESKTOP=OFF -DBRIGHTFOLD_BENCH=OFF
-cmake --build build-asan-dev -j "$jobs" --target brightfold-dev fake_stripe_server
-(cd build-asan-dev && ctest --output-on-failure -R '^e2e\.soak$')
+cmake --build build-asan -j "$jobs" --target \
+  core_tests app_tests host_tests stripe_tests update_tests brightfold-dev fake_stripe_server
+(cd build-asan && ctest --output-on-failure -j "$jobs" -L unit)
+(cd build-asan && ctest --output-on-failure -R '^e2e\.soak$')
 
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRIGHTFOLD_FUZZ=ON
 cmake --build build-fuzz -j "$jobs"

@@ -254,7 +254,8 @@ void onShutdown(GApplication*, gpointer data) {
 // come with it, --version is ours. The man page (data/brightfold.1.in) lists
 // the same options.
 constexpr GOptionEntry kOptions[] = {
-    {"version", 'v', G_OPTION_FLAG_NONE, G_OPTION_ARG_NONE, nullptr, "Print the version and exit", nullptr},
+    {"version", 'v', G_OPTION_FLAG_NONE, G_OPTION_ARG_NONE, nullptr, "Print the version and exit",
+     nullptr},
     {nullptr, 0, 0, G_OPTION_ARG_NONE, nullptr, nullptr, nullptr},
 };
 constexpr const char* kOptionsSummary = "Shows your recurring revenue (MRR) in the desktop's tray.";

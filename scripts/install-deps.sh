@@ -34,7 +34,8 @@ for pkg in "${wanted[@]}"; do
 done
 # Node.js and npm: any installation recent enough will do (some machines
 # carry a build that bundles npm and conflicts with Debian's separate npm
-# package). The pages' build tool needs Node.js 20.19 or newer.
+# package). The pages' build tools run on the distributions' own Node.js 18
+# (Ubuntu 24.04 ships 18.19, Debian 12 18.20).
 if ! command -v node >/dev/null || ! command -v npm >/dev/null; then
   missing+=(nodejs npm)
 fi
@@ -43,9 +44,9 @@ if [ ${#missing[@]} -gt 0 ]; then
   "${sudo_cmd[@]}" apt-get update -qq
   DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
-if ! node -e 'const [a, b] = process.versions.node.split(".").map(Number); process.exit(a > 20 || (a === 20 && b >= 19) ? 0 : 1)'; then
-  echo "Building the pages needs Node.js 20.19 or newer; this machine has $(node --version)." >&2
-  echo "Install a newer Node.js (Debian 12 and Ubuntu 24.04 ship older ones) and run this again." >&2
+if ! node -e 'const [a, b] = process.versions.node.split(".").map(Number); process.exit(a > 18 || (a === 18 && b >= 19) ? 0 : 1)'; then
+  echo "Building the pages needs Node.js 18.19 or newer; this machine has $(node --version)." >&2
+  echo "Install your distribution's nodejs package (Debian 12 and Ubuntu 24.04 ship one recent enough) and run this again." >&2
   exit 1
 fi
 

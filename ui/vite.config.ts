@@ -1,6 +1,12 @@
 // Builds the two pages (main window and popover) into dist/, with relative
 // asset paths so the same files load from the desktop's custom URI scheme, from
 // the dev transport's HTTP server, and from the executable's embedded copy.
+//
+// Vite 6 with the Svelte plugin 5 is the newest line that runs on the Node.js
+// 18 of Debian 12 and Ubuntu 24.04. The plugin must not be older than 5: the
+// 4 line had esbuild strip the TypeScript of `.svelte.ts` modules before
+// Svelte compiled them, and esbuild drops a bare read such as `void version;`
+// (main/live.svelte.ts), so the live models stopped re-reading after a save.
 import { defineConfig } from 'vite';
 import { svelte } from '@sveltejs/vite-plugin-svelte';
 

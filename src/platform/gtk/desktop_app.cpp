@@ -260,6 +260,28 @@ void onShutdown(GApplication*, gpointer data) {
     app->platform.reset();
 }
 
+// The command line, in GApplication's own parser: --help and its variants
+// come with it, --version is ours. The man page (data/brightfold.1.in) lists
+// the same options.
+constexpr GOptionEntry kOptions[] = {
+    {"version", 'v', G_OPTION_FLAG_NONE, G_OPTION_ARG_NONE, nullptr, "Print the version and exit",
+     nullptr},
+    {nullptr, 0, 0, G_OPTION_ARG_NONE, nullptr, nullptr, nullptr},
+};
+constexpr const char* kOptionsSummary = "Shows your recurring revenue (MRR) in the desktop's tray.";
+constexpr const char* kOptionsDescription =
+    "A second start brings the running Brightfold's main window forward.\n"
+    "Your data: $XDG_DATA_HOME/io.brightfold.Brightfold/brightfold.json\n"
+    "(~/.local/share/io.brightfold.Brightfold/ when XDG_DATA_HOME is not set).";
+
+gint onHandleLocalOptions(GApplication*, GVariantDict* options, gpointer) {
+    if (g_variant_dict_contains(options, "version")) {
+        std::printf("brightfold %s\n", kAppVersion);
+        return 0;
+    }
+    return -1;  // go on with the normal start
+}
+
 }  // namespace
 
 int run(int argc, char** argv) {
@@ -298,6 +320,10 @@ int run(int argc, char** argv) {
     if (app.hooks.automation) flags = GApplicationFlags(flags | G_APPLICATION_NON_UNIQUE);
     app.gtkApp = gtk_application_new(kAppId, flags);
     g_set_application_name(kAppName);
+    g_application_add_main_option_entries(G_APPLICATION(app.gtkApp), kOptions);
+    g_application_set_option_context_summary(G_APPLICATION(app.gtkApp), kOptionsSummary);
+    g_application_set_option_context_description(G_APPLICATION(app.gtkApp), kOptionsDescription);
+    g_signal_connect(app.gtkApp, "handle-local-options", G_CALLBACK(onHandleLocalOptions), nullptr);
     g_signal_connect(app.gtkApp, "startup", G_CALLBACK(onStartup), &app);
     g_signal_connect(app.gtkApp, "activate", G_CALLBACK(onActivate), &app);
     g_signal_connect(app.gtkApp, "shutdown", G_CALLBACK(onShutdown), &app);

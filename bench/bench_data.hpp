@@ -52,8 +52,10 @@ inline std::vector<Income> makeIncomes(std::size_t n, std::uint64_t seed = 42) {
         in.since = dayBetween(rng, 2015, 2025);
         in.createdAt = *in.since + "T09:30:00.000Z";
         if (pick(rng) < 20) in.until = dayBetween(rng, 2016, 2027);
-        if (in.cadence == "weekly") in.payday = pick(rng) % 7;
-        else if (in.cadence != "daily" && pick(rng) < 50) in.payday = 1 + pick(rng) % 31;
+        if (in.cadence == "weekly")
+            in.payday = pick(rng) % 7;
+        else if (in.cadence != "daily" && pick(rng) < 50)
+            in.payday = 1 + pick(rng) % 31;
         if (i % 3 == 0) {
             const int changes = 1 + pick(rng) % 4;
             for (int k = 0; k < changes; ++k) {

@@ -8,6 +8,8 @@
 //   bench_csv --write-text=PATH          writes the generated export to PATH
 //   bench_csv --time-file=PATH [--runs=N] times parseCsv and the row visitor
 //                                          on PATH, one JSON line per run
+#include "core/csv.hpp"
+
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -18,8 +20,6 @@
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "core/csv.hpp"
 
 namespace {
 
@@ -38,8 +38,8 @@ std::string generateCsv(std::size_t targetBytes, bool withBadBytes) {
         state = state * 1664525u + 1013904223u;
         return state >> 8;
     };
-    static const char* const words[] = {"Coffee", "Workshop", "Consulting", "Café Ünïcode",
-                                        "Subscription", "Refund", "Invoice", "Coaching"};
+    static const char* const words[] = {"Coffee",       "Workshop", "Consulting", "Café Ünïcode",
+                                        "Subscription", "Refund",   "Invoice",    "Coaching"};
     for (std::size_t row = 0; out.size() < targetBytes; ++row) {
         const unsigned r = next();
         out += "2025-";
@@ -138,8 +138,8 @@ void BM_ParseCsvOneHugeField(benchmark::State& state) {
 BENCHMARK(BM_ParseCsvOneHugeField)->Unit(benchmark::kMillisecond);
 
 void BM_ParseCsvAmount(benchmark::State& state) {
-    const std::vector<std::string> fields = {"$1,234.56", "1.234,56 €", "(45.00)", "USD 1 200",
-                                             "12,5", "n/a"};
+    const std::vector<std::string> fields = {"$1,234.56", "1.234,56 €", "(45.00)",
+                                             "USD 1 200", "12,5",       "n/a"};
     for (auto _ : state) {
         for (const std::string& f : fields) benchmark::DoNotOptimize(parseCsvAmount(f));
     }
@@ -148,9 +148,9 @@ void BM_ParseCsvAmount(benchmark::State& state) {
 BENCHMARK(BM_ParseCsvAmount);
 
 void BM_ParseCsvDate(benchmark::State& state) {
-    const std::vector<std::string> fields = {"2025-03-04", "03/04/2025", "31.12.2024",
-                                             "Mar 4, 2025", "Tue, 04 Mar 2025 10:00:00 GMT",
-                                             "Coffee beans"};
+    const std::vector<std::string> fields = {
+        "2025-03-04",  "03/04/2025", "31.12.2024", "Mar 4, 2025", "Tue, 04 Mar 2025 10:00:00 GMT",
+        "Coffee beans"};
     for (auto _ : state) {
         for (const std::string& f : fields) benchmark::DoNotOptimize(parseCsvDate(f));
     }
@@ -165,7 +165,8 @@ void BM_GuessCsvColumns(benchmark::State& state) {
 BENCHMARK(BM_GuessCsvColumns);
 
 double millisecondsSince(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+        .count();
 }
 
 // One JSON line per run: {"run":k,"parse_ms":..,"visit_ms":..,"rows":..}. The
@@ -189,8 +190,9 @@ int timeFile(const std::string& path, int runs) {
         std::size_t visited = 0;
         forEachCsvRow(text, ',', [&visited](CsvRowView) { ++visited; });
         const double visitMs = millisecondsSince(start);
-        std::printf("{\"run\":%d,\"parse_ms\":%.3f,\"visit_ms\":%.3f,\"rows\":%zu,\"visited\":%zu}\n", run,
-                    parseMs, visitMs, kept, visited);
+        std::printf(
+            "{\"run\":%d,\"parse_ms\":%.3f,\"visit_ms\":%.3f,\"rows\":%zu,\"visited\":%zu}\n", run,
+            parseMs, visitMs, kept, visited);
     }
     return 0;
 }

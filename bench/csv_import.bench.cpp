@@ -44,13 +44,15 @@ std::string bankExport(std::size_t targetBytes) {
         state = state * 1664525u + 1013904223u;
         return state >> 8;
     };
-    static const char* const words[] = {"ACME CORP, INVOICE", "Stripe payout", "Gumroad sale", "Caf\xC3\xA9 Lumi\xC3\xA8re",
-                                        "Workshop \"Pricing\"", "Consulting", "Refund", "Coaching"};
+    static const char* const words[] = {
+        "ACME CORP, INVOICE",   "Stripe payout", "Gumroad sale", "Caf\xC3\xA9 Lumi\xC3\xA8re",
+        "Workshop \"Pricing\"", "Consulting",    "Refund",       "Coaching"};
     for (std::size_t row = 0; out.size() < targetBytes; ++row) {
         const unsigned r = next();
         out += std::to_string(1 + r % 12) + "/" + std::to_string(1 + (r >> 4) % 28) + "/" +
                std::to_string(2015 + (r >> 9) % 11) + ",\"";
-        for (const char* c = words[(r >> 13) % 8]; *c; ++c) out += *c == '"' ? std::string("\"\"") : std::string(1, *c);
+        for (const char* c = words[(r >> 13) % 8]; *c; ++c)
+            out += *c == '"' ? std::string("\"\"") : std::string(1, *c);
         out += " " + std::to_string(row);
         if (row % 97 == 0) out += "\r\nsecond line";
         out += "\",";
@@ -140,7 +142,8 @@ public:
             benchmark::DoNotOptimize(formatMoney(static_cast<double>(steps % 100000) / 7.0, "USD"));
             ++steps;
             const auto now = Clock::now();
-            longest = std::max(longest, std::chrono::duration<double, std::milli>(now - last).count());
+            longest =
+                std::max(longest, std::chrono::duration<double, std::milli>(now - last).count());
             last = now;
         }
         return {static_cast<double>(steps) / msSince(start), longest};

@@ -11,6 +11,7 @@
 //       line per run (save and floor alternate; DIR holds the saved file,
 //       the build folder by default)
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -19,7 +20,6 @@
 #include <iterator>
 #include <string>
 #include <string_view>
-#include <unistd.h>
 #include <vector>
 
 #include "app/store/files.hpp"
@@ -103,7 +103,8 @@ void DocumentSaveDurable(benchmark::State& state) {
     std::vector<std::string_view> pieces;
     for (auto _ : state) {
         writeDocumentFilePieces(file.beside, file.doc, own, pieces);
-        if (!replaceFileDurably(posixFileSystem(), path, pieces)) state.SkipWithError("write failed");
+        if (!replaceFileDurably(posixFileSystem(), path, pieces))
+            state.SkipWithError("write failed");
     }
     ::unlink(path.c_str());
 }
@@ -129,7 +130,8 @@ void DocumentSaveAfterEdit(benchmark::State& state) {
     for (auto _ : state) {
         file.doc.incomes[next++ % file.doc.incomes.size()].name += "!";
         writeDocumentFilePieces(file.beside, file.doc, own, pieces);
-        if (!replaceFileDurably(posixFileSystem(), path, pieces)) state.SkipWithError("write failed");
+        if (!replaceFileDurably(posixFileSystem(), path, pieces))
+            state.SkipWithError("write failed");
     }
     ::unlink(path.c_str());
 }
@@ -153,7 +155,8 @@ BENCHMARK(DocumentSaveAfterEdit)->Unit(benchmark::kMillisecond);
 BENCHMARK(DurableWriteFloor)->Unit(benchmark::kMillisecond);
 
 double msSince(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+        .count();
 }
 
 // One JSON line per run: load, text, save (text + durable write) and the
@@ -205,9 +208,10 @@ int timeFile(const std::string& path, int runs, const std::string& dir) {
         writeDocumentFilePieces(file.value().beside, doc, own, pieces);
         if (!replaceFileDurably(posixFileSystem(), target, pieces)) return 1;
         const double editSaveMs = msSince(start);
-        std::printf("{\"run\": %d, \"load_ms\": %.3f, \"text_ms\": %.3f, \"save_ms\": %.3f, "
-                    "\"floor_ms\": %.3f, \"edit_save_ms\": %.3f, \"bytes\": %zu}\n",
-                    run, loadMs, textMs, saveMs, floorMs, editSaveMs, text.size());
+        std::printf(
+            "{\"run\": %d, \"load_ms\": %.3f, \"text_ms\": %.3f, \"save_ms\": %.3f, "
+            "\"floor_ms\": %.3f, \"edit_save_ms\": %.3f, \"bytes\": %zu}\n",
+            run, loadMs, textMs, saveMs, floorMs, editSaveMs, text.size());
         std::fflush(stdout);
     }
     ::unlink(target.c_str());

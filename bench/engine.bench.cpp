@@ -234,7 +234,8 @@ int runInterleaved(int rounds, int orders, const std::vector<std::size_t>& sizes
     constexpr int kCallsPerTurn = 6;
     std::printf("per call, %d rounds of %d timed calls each, in turns; x = figure / sort\n", rounds,
                 kCallsPerTurn - 1);
-    std::printf("%-26s %8s %6s %22s %22s\n", "", "incomes", "orders", "median us (x)", "min us (x)");
+    std::printf("%-26s %8s %6s %22s %22s\n", "", "incomes", "orders", "median us (x)",
+                "min us (x)");
     for (const std::size_t n : sizes) {
         const int sizeOrders = orders > 0 ? orders : defaultOrders(n);
         const Inputs& inputs = inputsOf(n, sizeOrders);
@@ -249,13 +250,18 @@ int runInterleaved(int rounds, int orders, const std::vector<std::size_t>& sizes
             {"SortRatePeriods", [&] { sortOnce(inputs.starts[k], work); }, {}},
             {"MrrTimeline", [&] { benchmark::DoNotOptimize(mrrTimeline(incomes()).data()); }, {}},
             {"YearlyTotals",
-             [&] { benchmark::DoNotOptimize(yearlyTotals(incomes(), payments, now).data()); }, {}},
+             [&] { benchmark::DoNotOptimize(yearlyTotals(incomes(), payments, now).data()); },
+             {}},
             {"GoalProjectionFromIncomes",
-             [&] { benchmark::DoNotOptimize(goalProjection(goal, incomes(), mrr, now)); }, {}},
-            {"MrrTimelineSampled", [&] { benchmark::DoNotOptimize(sampledOnce(incomes(), now)); }, {}},
+             [&] { benchmark::DoNotOptimize(goalProjection(goal, incomes(), mrr, now)); },
+             {}},
+            {"MrrTimelineSampled",
+             [&] { benchmark::DoNotOptimize(sampledOnce(incomes(), now)); },
+             {}},
         };
         // Fewer rounds for the larger sizes, so that each size takes about as long.
-        const int sizeRounds = std::max(5, rounds / static_cast<int>(std::max<std::size_t>(1, n / 1000)));
+        const int sizeRounds =
+            std::max(5, rounds / static_cast<int>(std::max<std::size_t>(1, n / 1000)));
         for (int r = 0; r < sizeRounds; ++r) {
             for (Figure& f : figures) {
                 for (int c = 0; c < kCallsPerTurn; ++c) {
@@ -263,7 +269,8 @@ int runInterleaved(int rounds, int orders, const std::vector<std::size_t>& sizes
                     const auto t0 = std::chrono::steady_clock::now();
                     f.call();
                     const auto t1 = std::chrono::steady_clock::now();
-                    if (c > 0) f.us.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
+                    if (c > 0)
+                        f.us.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
                 }
             }
         }
@@ -272,8 +279,8 @@ int runInterleaved(int rounds, int orders, const std::vector<std::size_t>& sizes
         for (const Figure& f : figures) {
             const double med = median(f.us);
             const double min = *std::min_element(f.us.begin(), f.us.end());
-            std::printf("%-26s %8zu %6d %14.2f (%5.2fx) %14.2f (%5.2fx)\n", f.name, n, sizeOrders, med,
-                        med / sortMedian, min, min / sortMin);
+            std::printf("%-26s %8zu %6d %14.2f (%5.2fx) %14.2f (%5.2fx)\n", f.name, n, sizeOrders,
+                        med, med / sortMedian, min, min / sortMin);
         }
     }
     return 0;

@@ -1,11 +1,12 @@
 // MRR movements next to the MRR timeline they add up to, on generated
 // documents of 1,000, 10,000 and 100,000 incomes, with the fitted growth.
+#include "core/movements.hpp"
+
 #include <benchmark/benchmark.h>
 
 #include <map>
 
 #include "bench_data.hpp"
-#include "core/movements.hpp"
 #include "core/revenue.hpp"
 
 namespace brightfold::bench {
@@ -39,9 +40,24 @@ void MonthlyAllTime(benchmark::State& state) {
     state.SetComplexityN(state.range(0));
 }
 
-BENCHMARK(Timeline)->Arg(1'000)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond)->Complexity();
-BENCHMARK(Movements)->Arg(1'000)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond)->Complexity();
-BENCHMARK(MonthlyAllTime)->Arg(1'000)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK(Timeline)
+    ->Arg(1'000)
+    ->Arg(10'000)
+    ->Arg(100'000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity();
+BENCHMARK(Movements)
+    ->Arg(1'000)
+    ->Arg(10'000)
+    ->Arg(100'000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity();
+BENCHMARK(MonthlyAllTime)
+    ->Arg(1'000)
+    ->Arg(10'000)
+    ->Arg(100'000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity();
 
 }  // namespace
 }  // namespace brightfold::bench

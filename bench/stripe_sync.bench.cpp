@@ -6,12 +6,12 @@
 
 #include <set>
 
+#include "adapters/stripe/curl_relay.hpp"
 #include "app/ports/stripe.hpp"
 #include "app/stripe/stripe_fetch.hpp"
 #include "core/document.hpp"
 #include "core/stripe_merge.hpp"
 #include "fake_stripe.hpp"
-#include "adapters/stripe/curl_relay.hpp"
 
 namespace {
 
@@ -32,7 +32,9 @@ void firstSync(benchmark::State& state, bool reuse) {
     for (auto _ : state) {
         fake.clearRequests();
         CurlStripeClient client(*keys, fake.base(), options);
-        StripeGet get = [&client](const std::string& path, const StripeQuery& q) { return client.get(path, q); };
+        StripeGet get = [&client](const std::string& path, const StripeQuery& q) {
+            return client.get(path, q);
+        };
         auto snapshot = fetchStripeSnapshot(get, "USD", std::nullopt);
         if (!snapshot) {
             state.SkipWithError(snapshot.error().c_str());

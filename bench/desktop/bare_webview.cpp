@@ -14,13 +14,15 @@ int main(int argc, char** argv) {
     GtkWidget* view = webkit_web_view_new();
     gtk_container_add(GTK_CONTAINER(window), view);
     g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
-    g_signal_connect(view, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer) {
+    g_signal_connect(view, "load-changed",
+                     G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer) {
                          if (event != WEBKIT_LOAD_FINISHED) return;
                          std::printf("bare: pages loaded\n");
                          std::fflush(stdout);
                      }),
                      nullptr);
-    webkit_web_view_load_html(WEBKIT_WEB_VIEW(view), "<!doctype html><title></title>", "about:blank");
+    webkit_web_view_load_html(WEBKIT_WEB_VIEW(view), "<!doctype html><title></title>",
+                              "about:blank");
     gtk_widget_show_all(window);
     gtk_main();
     return 0;

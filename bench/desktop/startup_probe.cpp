@@ -108,7 +108,8 @@ Sample runOnce(const std::vector<std::string>& command) {
         if (seen.find("pages loaded") != std::string::npos) break;
     }
     sample.startMs =
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started)
+            .count();
     // Let the start settle (idle callbacks, first layout) before measuring.
     std::this_thread::sleep_for(std::chrono::seconds(2));
     for (int member : tree(pid)) {
@@ -149,16 +150,17 @@ void startWatcher() {
         GDBusNodeInfo* info = g_dbus_node_info_new_for_xml(xml, nullptr);
         static const GDBusInterfaceVTable vtable = {
             +[](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GVariant*,
-                GDBusMethodInvocation* invocation, gpointer) { g_dbus_method_invocation_return_value(invocation, nullptr); },
-            +[](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GError**, gpointer) {
-                return g_variant_new_boolean(TRUE);
-            },
+                GDBusMethodInvocation* invocation,
+                gpointer) { g_dbus_method_invocation_return_value(invocation, nullptr); },
+            +[](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GError**,
+                gpointer) { return g_variant_new_boolean(TRUE); },
             nullptr,
             {nullptr}};
-        g_dbus_connection_register_object(bus, "/StatusNotifierWatcher", info->interfaces[0], &vtable, nullptr,
-                                          nullptr, nullptr);
-        g_bus_own_name_on_connection(bus, "org.kde.StatusNotifierWatcher", G_BUS_NAME_OWNER_FLAGS_NONE, nullptr,
-                                     nullptr, nullptr, nullptr);
+        g_dbus_connection_register_object(bus, "/StatusNotifierWatcher", info->interfaces[0],
+                                          &vtable, nullptr, nullptr, nullptr);
+        g_bus_own_name_on_connection(bus, "org.kde.StatusNotifierWatcher",
+                                     G_BUS_NAME_OWNER_FLAGS_NONE, nullptr, nullptr, nullptr,
+                                     nullptr);
         GMainLoop* loop = g_main_loop_new(context, FALSE);
         g_main_loop_run(loop);
     }).detach();
@@ -174,7 +176,8 @@ double median(std::vector<double> values) {
 
 int main(int argc, char** argv) {
     if (argc < 4) {
-        std::fprintf(stderr, "usage: %s RUNS [--watcher] -- NAME CMD... [-- NAME CMD...]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s RUNS [--watcher] -- NAME CMD... [-- NAME CMD...]\n",
+                     argv[0]);
         return 2;
     }
     const int runs = std::max(1, std::atoi(argv[1]));
@@ -197,7 +200,8 @@ int main(int argc, char** argv) {
     }
     std::vector<std::vector<Sample>> samples(programs.size());
     for (int r = 0; r < runs; ++r) {
-        for (std::size_t p = 0; p < programs.size(); ++p) samples[p].push_back(runOnce(programs[p].second));
+        for (std::size_t p = 0; p < programs.size(); ++p)
+            samples[p].push_back(runOnce(programs[p].second));
     }
     std::vector<std::pair<std::string, Sample>> results;
     for (std::size_t p = 0; p < programs.size(); ++p) {
@@ -215,11 +219,14 @@ int main(int argc, char** argv) {
         const std::string& name = programs[p].first;
         Sample m{median(start), median(rss), median(pss), samples[p].back().processes, {}};
         results.emplace_back(name, m);
-        std::printf("%-16s cold start %7.0f ms   RSS %6.1f MiB   PSS %6.1f MiB   (%d processes, median of %d)\n",
-                    name.c_str(), m.startMs, m.rssMiB, m.pssMiB, m.processes, runs);
+        std::printf(
+            "%-16s cold start %7.0f ms   RSS %6.1f MiB   PSS %6.1f MiB   (%d processes, median of "
+            "%d)\n",
+            name.c_str(), m.startMs, m.rssMiB, m.pssMiB, m.processes, runs);
         for (const auto& [comm, mem] : byName) {
-            std::printf("    %-22s RSS %6.1f MiB   PSS %6.1f MiB   (in %zu of %d runs)\n", comm.c_str(),
-                        median(mem.first), median(mem.second), mem.first.size(), runs);
+            std::printf("    %-22s RSS %6.1f MiB   PSS %6.1f MiB   (in %zu of %d runs)\n",
+                        comm.c_str(), median(mem.first), median(mem.second), mem.first.size(),
+                        runs);
         }
     }
     // Every program against the last one (the baseline).
@@ -227,8 +234,9 @@ int main(int argc, char** argv) {
         const auto& [baseName, b] = results.back();
         for (std::size_t i = 0; i + 1 < results.size(); ++i) {
             const Sample& x = results[i].second;
-            std::printf("ratio %s / %s: start %.2fx   RSS %.2fx   PSS %.2fx\n", results[i].first.c_str(),
-                        baseName.c_str(), x.startMs / b.startMs, x.rssMiB / b.rssMiB, x.pssMiB / b.pssMiB);
+            std::printf("ratio %s / %s: start %.2fx   RSS %.2fx   PSS %.2fx\n",
+                        results[i].first.c_str(), baseName.c_str(), x.startMs / b.startMs,
+                        x.rssMiB / b.rssMiB, x.pssMiB / b.pssMiB);
         }
     }
     return 0;

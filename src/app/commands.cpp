@@ -45,7 +45,9 @@ void CommandTable::dispatch(const std::string& name, const Json& args, CommandRe
 
 namespace {
 
-Error missing(const char* key) { return fail(std::string("missing required argument `") + key + "`"); }
+Error missing(const char* key) {
+    return fail(std::string("missing required argument `") + key + "`");
+}
 
 Error wrongType(const char* key, const char* type) {
     return fail(std::string("invalid argument `") + key + "`: expected " + type);

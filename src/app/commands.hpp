@@ -36,7 +36,8 @@ using Reply = std::function<void(Result<R>)>;
 
 // Commands are registered with their argument and result types,
 //
-//     table.addSync<ChartArgs, ChartView>("chart_view", [](const ChartArgs& a) -> Result<ChartView> {...});
+//     table.addSync<ChartArgs, ChartView>("chart_view", [](const ChartArgs& a) -> Result<ChartView>
+//     {...});
 //
 // which is what the generated page types list as the command map (a
 // `Json` result is `unknown` there, `std::nullptr_t` is `null`). The table
@@ -56,11 +57,12 @@ public:
     void addSync(const std::string& name, F handler) {
         static_assert(std::is_same_v<std::invoke_result_t<F&, const Args&>, Result<R>>,
                       "a command handler takes its Args and returns Result<R>");
-        addSyncRaw<Args, R>(name, [handler = std::move(handler)](const Json& args) mutable -> Result<R> {
-            auto read = readArgs<Args>(args);
-            if (!read) return fail(read.error());
-            return handler(read.value());
-        });
+        addSyncRaw<Args, R>(name,
+                            [handler = std::move(handler)](const Json& args) mutable -> Result<R> {
+                                auto read = readArgs<Args>(args);
+                                if (!read) return fail(read.error());
+                                return handler(read.value());
+                            });
     }
 
     template <typename Args, typename R, typename F>
@@ -83,8 +85,9 @@ public:
         add(name, [handler = std::move(handler)](const Json& args, CommandReply reply) mutable {
             auto read = readArgs<Args>(args);
             if (!read) return reply(fail(read.error()));
-            handler(read.value(),
-                    Reply<R>([reply = std::move(reply)](Result<R> result) { reply(toReply(std::move(result))); }));
+            handler(read.value(), Reply<R>([reply = std::move(reply)](Result<R> result) {
+                        reply(toReply(std::move(result)));
+                    }));
         });
         typed_.insert(name);
     }

@@ -143,14 +143,22 @@ void enumFromJson(const Json& in, E& out, const std::string& path = {}) {
 
 template <typename T>
 std::string expectedText() {
-    if constexpr (std::is_enum_v<T>) return enumExpected<T>();
-    else if constexpr (std::is_same_v<T, bool>) return "a boolean";
-    else if constexpr (std::is_arithmetic_v<T>) return "a number";
-    else if constexpr (std::is_same_v<T, std::string>) return "a string";
-    else if constexpr (IsVector<T>::value) return "a list";
-    else if constexpr (IsStringMap<T>::value) return "an object";
-    else if constexpr (IsOptional<T>::value) return expectedText<typename T::value_type>() + " or null";
-    else return "an object";
+    if constexpr (std::is_enum_v<T>)
+        return enumExpected<T>();
+    else if constexpr (std::is_same_v<T, bool>)
+        return "a boolean";
+    else if constexpr (std::is_arithmetic_v<T>)
+        return "a number";
+    else if constexpr (std::is_same_v<T, std::string>)
+        return "a string";
+    else if constexpr (IsVector<T>::value)
+        return "a list";
+    else if constexpr (IsStringMap<T>::value)
+        return "an object";
+    else if constexpr (IsOptional<T>::value)
+        return expectedText<typename T::value_type>() + " or null";
+    else
+        return "an object";
 }
 
 // Reads one value at `path`. Scalars must have the declared JSON type (no
@@ -217,36 +225,36 @@ std::optional<E> enumFromName(std::string_view name) {
 }  // namespace brightfold
 
 #define BF_CONTRACT_TO(field) out[#field] = value.field;
-#define BF_CONTRACT_FROM(field)                                     \
+#define BF_CONTRACT_FROM(field)                                      \
     if (auto it = in.find(#field); it != in.end() && !it->is_null()) \
         ::brightfold::contract_detail::readAt(*it, value.field, #field);
 
-#define BF_CONTRACT(Type, ...)                                                        \
-    inline void to_json(::brightfold::Json& out, const Type& value) {                 \
-        out = ::brightfold::Json::object();                                           \
-        NLOHMANN_JSON_EXPAND(NLOHMANN_JSON_PASTE(BF_CONTRACT_TO, __VA_ARGS__))        \
-    }                                                                                 \
-    inline void from_json(const ::brightfold::Json& in, Type& value) {                \
-        if (!in.is_object()) throw ::brightfold::ContractError("", "an object");     \
-        NLOHMANN_JSON_EXPAND(NLOHMANN_JSON_PASTE(BF_CONTRACT_FROM, __VA_ARGS__))      \
+#define BF_CONTRACT(Type, ...)                                                   \
+    inline void to_json(::brightfold::Json& out, const Type& value) {            \
+        out = ::brightfold::Json::object();                                      \
+        NLOHMANN_JSON_EXPAND(NLOHMANN_JSON_PASTE(BF_CONTRACT_TO, __VA_ARGS__))   \
+    }                                                                            \
+    inline void from_json(const ::brightfold::Json& in, Type& value) {           \
+        if (!in.is_object()) throw ::brightfold::ContractError("", "an object"); \
+        NLOHMANN_JSON_EXPAND(NLOHMANN_JSON_PASTE(BF_CONTRACT_FROM, __VA_ARGS__)) \
     }
 
 #define BF_ENUM_ENTRY_(value, name) {E::value, std::string_view(name)},
 #define BF_ENUM_ENTRY(pair) BF_ENUM_ENTRY_ pair
 
-#define BF_ENUM(Type, ...)                                                                      \
-    inline const auto& contractEnumNames(Type) {                                                \
-        using E = Type;                                                                         \
-        static const std::pair<E, std::string_view> names[] = {                                 \
-            NLOHMANN_JSON_EXPAND(NLOHMANN_JSON_PASTE(BF_ENUM_ENTRY, __VA_ARGS__))};             \
-        return names;                                                                           \
-    }                                                                                           \
-    inline void to_json(::brightfold::Json& out, Type value) {                                  \
-        out = std::string(::brightfold::contract_detail::enumName(value));                     \
-    }                                                                                           \
-    inline void from_json(const ::brightfold::Json& in, Type& value) {                          \
-        ::brightfold::contract_detail::enumFromJson(in, value);                                 \
-    }                                                                                           \
-    inline bool operator==(Type value, std::string_view name) {                                 \
-        return ::brightfold::contract_detail::enumName(value) == name;                         \
+#define BF_ENUM(Type, ...)                                                          \
+    inline const auto& contractEnumNames(Type) {                                    \
+        using E = Type;                                                             \
+        static const std::pair<E, std::string_view> names[] = {                     \
+            NLOHMANN_JSON_EXPAND(NLOHMANN_JSON_PASTE(BF_ENUM_ENTRY, __VA_ARGS__))}; \
+        return names;                                                               \
+    }                                                                               \
+    inline void to_json(::brightfold::Json& out, Type value) {                      \
+        out = std::string(::brightfold::contract_detail::enumName(value));          \
+    }                                                                               \
+    inline void from_json(const ::brightfold::Json& in, Type& value) {              \
+        ::brightfold::contract_detail::enumFromJson(in, value);                     \
+    }                                                                               \
+    inline bool operator==(Type value, std::string_view name) {                     \
+        return ::brightfold::contract_detail::enumName(value) == name;              \
     }

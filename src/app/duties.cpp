@@ -7,8 +7,8 @@
 #include "app/context.hpp"
 #include "app/notifier.hpp"
 #include "app/ports/platform.hpp"
-#include "app/store/store.hpp"
 #include "app/ports/stripe_sync.hpp"
+#include "app/store/store.hpp"
 #include "core/dates.hpp"
 #include "core/format.hpp"
 
@@ -22,8 +22,9 @@ std::string monthKey(TimeMs now) {
 }
 
 std::string longMonthName(int month) {
-    static const char* names[] = {"January", "February", "March",     "April",   "May",      "June",
-                                  "July",    "August",   "September", "October", "November", "December"};
+    static const char* names[] = {"January",   "February", "March",    "April",
+                                  "May",       "June",     "July",     "August",
+                                  "September", "October",  "November", "December"};
     if (month < 1 || month > 12) return "";
     return names[month - 1];
 }

@@ -1,10 +1,10 @@
 #include "core/bounded_json.hpp"
 
-#include "core/json_dom.hpp"
-
 #include <simdjson.h>
 
 #include <string>
+
+#include "core/json_dom.hpp"
 
 namespace brightfold {
 
@@ -15,13 +15,18 @@ int jsonNestingDepth(std::string_view text, int stopAt) {
     bool escaped = false;
     for (const char c : text) {
         if (inString) {
-            if (escaped) escaped = false;
-            else if (c == '\\') escaped = true;
-            else if (c == '"') inString = false;
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                inString = false;
             continue;
         }
         switch (c) {
-            case '"': inString = true; break;
+            case '"':
+                inString = true;
+                break;
             case '[':
             case '{':
                 if (++depth > deepest) {
@@ -33,7 +38,8 @@ int jsonNestingDepth(std::string_view text, int stopAt) {
             case '}':
                 if (depth > 0) --depth;
                 break;
-            default: break;
+            default:
+                break;
         }
     }
     return deepest;
@@ -51,7 +57,8 @@ std::string sizeText(std::size_t bytes) {
 // mark, which the fast reader refuses.
 Result<Json> readWithMessages(std::string_view text, JsonLimits limits) {
     if (jsonNestingDepth(text, limits.maxDepth) > limits.maxDepth)
-        return fail("the JSON is nested deeper than " + std::to_string(limits.maxDepth) + " levels");
+        return fail("the JSON is nested deeper than " + std::to_string(limits.maxDepth) +
+                    " levels");
     try {
         return Json::parse(text.begin(), text.end());
     } catch (const Json::exception& e) {
@@ -61,7 +68,8 @@ Result<Json> readWithMessages(std::string_view text, JsonLimits limits) {
 
 // The Json of a parse; when the fast reader refused the text, what the reader
 // that names every refusal says of it.
-Result<Json> treeOf(const Result<simdjson::dom::element>& root, std::string_view text, JsonLimits limits) {
+Result<Json> treeOf(const Result<simdjson::dom::element>& root, std::string_view text,
+                    JsonLimits limits) {
     if (!root) return readWithMessages(text, limits);
     return jsonOf(root.value());
 }
@@ -69,13 +77,15 @@ Result<Json> treeOf(const Result<simdjson::dom::element>& root, std::string_view
 }  // namespace
 
 Result<Json> readBoundedJson(std::string_view text, JsonLimits limits) {
-    if (text.size() > limits.maxBytes) return fail("the JSON is larger than " + sizeText(limits.maxBytes));
+    if (text.size() > limits.maxBytes)
+        return fail("the JSON is larger than " + sizeText(limits.maxBytes));
     simdjson::dom::document parsed;
     return treeOf(parseDom(parsed, text, false, limits), text, limits);
 }
 
 Result<Json> readBoundedJsonInPlace(std::string& text, JsonLimits limits) {
-    if (text.size() > limits.maxBytes) return fail("the JSON is larger than " + sizeText(limits.maxBytes));
+    if (text.size() > limits.maxBytes)
+        return fail("the JSON is larger than " + sizeText(limits.maxBytes));
     simdjson::dom::document parsed;
     return treeOf(parseDomInPlace(parsed, text, limits), text, limits);
 }

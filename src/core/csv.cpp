@@ -365,8 +365,10 @@ CsvColumnGuess guessCsvColumns(const CsvTable& rows) {
     // none of the tests, so the scan stops there: the work stays proportional
     // to the sample's size however wide the first row is.
     std::size_t sampleWidth = 0;
-    for (std::size_t r = first; r < sampleEnd; ++r) sampleWidth = std::max(sampleWidth, rows[r].size());
-    const int scanned = static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(columns), sampleWidth));
+    for (std::size_t r = first; r < sampleEnd; ++r)
+        sampleWidth = std::max(sampleWidth, rows[r].size());
+    const int scanned =
+        static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(columns), sampleWidth));
     const auto findByContent = [&](bool (*test)(std::string_view), double threshold,
                                    std::initializer_list<int> excluded) {
         if (sampleSize == 0) return -1;
@@ -385,8 +387,8 @@ CsvColumnGuess guessCsvColumns(const CsvTable& rows) {
         return -1;
     };
     if (guess.date == -1) {
-        guess.date = findByContent([](std::string_view f) { return parseCsvDate(f).has_value(); },
-                                   0.7, {});
+        guess.date =
+            findByContent([](std::string_view f) { return parseCsvDate(f).has_value(); }, 0.7, {});
     }
     if (guess.amount == -1) guess.amount = findByContent(readsAsAmount, 0.7, {guess.date});
     if (guess.note == -1) guess.note = findByContent(isNoteLike, 0.5, {guess.date, guess.amount});

@@ -60,16 +60,24 @@ public:
     IndexIterator operator++(int) { return IndexIterator(owner_, index_++); }
     IndexIterator& operator--() { return --index_, *this; }
     IndexIterator operator--(int) { return IndexIterator(owner_, index_--); }
-    IndexIterator& operator+=(difference_type n) { return index_ += static_cast<std::size_t>(n), *this; }
-    IndexIterator& operator-=(difference_type n) { return index_ -= static_cast<std::size_t>(n), *this; }
+    IndexIterator& operator+=(difference_type n) {
+        return index_ += static_cast<std::size_t>(n), *this;
+    }
+    IndexIterator& operator-=(difference_type n) {
+        return index_ -= static_cast<std::size_t>(n), *this;
+    }
     friend IndexIterator operator+(IndexIterator i, difference_type n) { return i += n; }
     friend IndexIterator operator+(difference_type n, IndexIterator i) { return i += n; }
     friend IndexIterator operator-(IndexIterator i, difference_type n) { return i -= n; }
     friend difference_type operator-(const IndexIterator& a, const IndexIterator& b) {
         return static_cast<difference_type>(a.index_) - static_cast<difference_type>(b.index_);
     }
-    friend bool operator==(const IndexIterator& a, const IndexIterator& b) { return a.index_ == b.index_; }
-    friend auto operator<=>(const IndexIterator& a, const IndexIterator& b) { return a.index_ <=> b.index_; }
+    friend bool operator==(const IndexIterator& a, const IndexIterator& b) {
+        return a.index_ == b.index_;
+    }
+    friend auto operator<=>(const IndexIterator& a, const IndexIterator& b) {
+        return a.index_ <=> b.index_;
+    }
 
 private:
     const Owner* owner_ = nullptr;

@@ -26,22 +26,31 @@ struct NamedValue {
 };
 
 constexpr std::array<NamedValue, 25> monthNames = {{
-    {"jan", 1},  {"january", 1},  {"feb", 2},  {"february", 2}, {"mar", 3},
-    {"march", 3}, {"apr", 4},     {"april", 4}, {"may", 5},     {"jun", 6},
-    {"june", 6}, {"jul", 7},      {"july", 7},  {"aug", 8},     {"august", 8},
-    {"sep", 9},  {"sept", 9},     {"september", 9}, {"oct", 10}, {"october", 10},
-    {"nov", 11}, {"november", 11}, {"dec", 12}, {"december", 12}, {"", 0},
+    {"jan", 1},   {"january", 1},   {"feb", 2},       {"february", 2},  {"mar", 3},
+    {"march", 3}, {"apr", 4},       {"april", 4},     {"may", 5},       {"jun", 6},
+    {"june", 6},  {"jul", 7},       {"july", 7},      {"aug", 8},       {"august", 8},
+    {"sep", 9},   {"sept", 9},      {"september", 9}, {"oct", 10},      {"october", 10},
+    {"nov", 11},  {"november", 11}, {"dec", 12},      {"december", 12}, {"", 0},
 }};
 
 constexpr std::array<std::string_view, 19> weekdayNames = {
-    "sun", "sunday",  "mon",  "monday", "tue", "tues", "tuesday", "wed",    "wednesday", "thu",
-    "thur", "thurs", "thursday", "fri", "friday", "sat", "saturday", "", ""};
+    "sun",  "sunday", "mon",      "monday", "tue",    "tues", "tuesday",  "wed", "wednesday", "thu",
+    "thur", "thurs",  "thursday", "fri",    "friday", "sat",  "saturday", "",    ""};
 
 // Zone names with their offset from UTC in minutes.
 constexpr std::array<NamedValue, 12> zoneNames = {{
-    {"z", 0},      {"utc", 0},    {"gmt", 0},    {"ut", 0},
-    {"est", -300}, {"edt", -240}, {"cst", -360}, {"cdt", -300},
-    {"mst", -420}, {"mdt", -360}, {"pst", -480}, {"pdt", -420},
+    {"z", 0},
+    {"utc", 0},
+    {"gmt", 0},
+    {"ut", 0},
+    {"est", -300},
+    {"edt", -240},
+    {"cst", -360},
+    {"cdt", -300},
+    {"mst", -420},
+    {"mdt", -360},
+    {"pst", -480},
+    {"pdt", -420},
 }};
 
 constexpr std::array<std::string_view, 4> fillerWords = {"of", "at", "the", "on"};
@@ -149,7 +158,8 @@ private:
         Number n = *first;
         // An ordinal suffix marks the day: 4th, 1st, 22nd, 3rd.
         if (isLetter(next) && isLetter(at(pos_ + 1)) && !isLetter(at(pos_ + 2))) {
-            std::string suffix{static_cast<char>(next | 0x20), static_cast<char>(at(pos_ + 1) | 0x20)};
+            std::string suffix{static_cast<char>(next | 0x20),
+                               static_cast<char>(at(pos_ + 1) | 0x20)};
             if (suffix == "st" || suffix == "nd" || suffix == "rd" || suffix == "th") {
                 n.ordinal = true;
                 pos_ += 2;

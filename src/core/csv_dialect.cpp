@@ -70,9 +70,12 @@ char detectCsvSeparator(std::string_view text) {
 
 std::string_view separatorName(char separator) {
     switch (separator) {
-        case ';': return "Semicolon";
-        case '\t': return "Tab";
-        default: return "Comma";
+        case ';':
+            return "Semicolon";
+        case '\t':
+            return "Tab";
+        default:
+            return "Comma";
     }
 }
 

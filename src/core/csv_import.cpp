@@ -44,7 +44,8 @@ std::optional<NumericDate> numericDate(std::string_view s) {
     const auto number = [&](std::size_t minDigits, std::size_t maxDigits) -> std::optional<int> {
         const std::size_t start = pos;
         int value = 0;
-        while (pos < s.size() && pos - start < maxDigits && isDigit(s[pos])) value = value * 10 + (s[pos++] - '0');
+        while (pos < s.size() && pos - start < maxDigits && isDigit(s[pos]))
+            value = value * 10 + (s[pos++] - '0');
         if (pos - start < minDigits) return std::nullopt;
         return value;
     };
@@ -110,7 +111,8 @@ DateRead readDate(std::string_view field, DateOrder order) {
     // Digits in a date's shape that name no day are an impossible date;
     // anything else is no date at all.
     const bool shaped = numericDate(text).has_value() ||
-                        (text.size() >= 5 && std::all_of(text.begin(), text.begin() + 4, isDigit) && text[4] == '-');
+                        (text.size() >= 5 && std::all_of(text.begin(), text.begin() + 4, isDigit) &&
+                         text[4] == '-');
     return {std::nullopt, shaped || date ? SkipReason::impossibleDate : SkipReason::notADate};
 }
 
@@ -118,15 +120,16 @@ DateRead readDate(std::string_view field, DateOrder order) {
 
 std::size_t countTitleRows(const CsvTable& rows) {
     const auto filled = [](CsvTable::Row row) {
-        return static_cast<std::size_t>(
-            std::count_if(row.begin(), row.end(), [](std::string_view f) { return !trimText(f).empty(); }));
+        return static_cast<std::size_t>(std::count_if(
+            row.begin(), row.end(), [](std::string_view f) { return !trimText(f).empty(); }));
     };
     const std::size_t sample = std::min<std::size_t>(rows.size(), 30);
     std::map<std::size_t, std::size_t> counts;
     for (std::size_t r = 0; r < sample; ++r) ++counts[filled(rows[r])];
     std::size_t common = 0, seen = 0;
     for (const auto& [n, rowsWithIt] : counts) {
-        if (rowsWithIt >= seen) common = n, seen = rowsWithIt;  // the fuller of equally common counts
+        if (rowsWithIt >= seen)
+            common = n, seen = rowsWithIt;  // the fuller of equally common counts
     }
     const auto isTitle = [&](CsvTable::Row row) {
         const std::size_t n = filled(row);
@@ -350,13 +353,20 @@ std::string skipReasonText(const ImportSkip& skip) {
         return std::string(what) + " \u201C" + field + "\u201D";
     };
     switch (skip.reason) {
-        case SkipReason::noDate: return "No date";
-        case SkipReason::notADate: return quoted("Not a date:");
-        case SkipReason::impossibleDate: return quoted("Impossible date");
-        case SkipReason::noAmount: return "No amount";
-        case SkipReason::lettersInAmount: return quoted("Letters in the amount");
-        case SkipReason::notAnAmount: return quoted("Not an amount:");
-        case SkipReason::notPositive: return quoted("Refund or zero amount");
+        case SkipReason::noDate:
+            return "No date";
+        case SkipReason::notADate:
+            return quoted("Not a date:");
+        case SkipReason::impossibleDate:
+            return quoted("Impossible date");
+        case SkipReason::noAmount:
+            return "No amount";
+        case SkipReason::lettersInAmount:
+            return quoted("Letters in the amount");
+        case SkipReason::notAnAmount:
+            return quoted("Not an amount:");
+        case SkipReason::notPositive:
+            return quoted("Refund or zero amount");
         case SkipReason::moneyOut:
             return skip.field.empty() ? "Money out" : quoted("Money out");
         case SkipReason::noMark:

@@ -186,7 +186,8 @@ CsvTable parseCsv(std::string_view text, char separator) {
     // Counting first sizes the lists once: growing them would copy and touch
     // about twice their memory, which costs more than reading the text twice.
     std::size_t rows = 0, fields = 0;
-    for (CsvRowReader counter(reader.text_, reader.separator_); const auto row = counter.next(); ++rows)
+    for (CsvRowReader counter(reader.text_, reader.separator_); const auto row = counter.next();
+         ++rows)
         fields += row->size();
     table.rowStarts_.reserve(rows + 1);
     table.bounds_.reserve(fields + 1);
@@ -234,7 +235,8 @@ std::vector<CsvRow> CsvTable::toRows() const {
 }
 
 bool operator==(const CsvTable& a, const CsvTable& b) {
-    return std::ranges::equal(a, b, [](CsvTable::Row x, CsvTable::Row y) { return std::ranges::equal(x, y); });
+    return std::ranges::equal(
+        a, b, [](CsvTable::Row x, CsvTable::Row y) { return std::ranges::equal(x, y); });
 }
 
 }  // namespace brightfold

@@ -70,8 +70,8 @@ bool localTm(TimeMs t, std::tm& out, int& millis) {
 
 // Local time of the given fields (which may be out of range and roll over);
 // NaN when the C library cannot represent it.
-TimeMs localTime(long long year, long long month0, long long day, int hour, int minute,
-                 int second, int millis) {
+TimeMs localTime(long long year, long long month0, long long day, int hour, int minute, int second,
+                 int millis) {
     // Fold months into years here so tm_mon stays small.
     year += floorDiv(month0, 12);
     month0 -= floorDiv(month0, 12) * 12;
@@ -278,7 +278,8 @@ std::optional<TimeMs> readDate(MidnightCache& cache, std::string_view text) {
 
 TimeMs localMidnight(int year, int month, int day) {
     // Only ordinary calendar days are cached; rolled-over ones go to mktime.
-    if (!ordinaryDay(year, month, day)) return localTime(year, static_cast<long long>(month) - 1, day, 0, 0, 0, 0);
+    if (!ordinaryDay(year, month, day))
+        return localTime(year, static_cast<long long>(month) - 1, day, 0, 0, 0, 0);
     MidnightCache& cache = midnightCache();
     cache.checkZone();
     return cache.midnight(year, month, day);
@@ -321,8 +322,7 @@ std::string localDateString(TimeMs t) {
     int millis = 0;
     if (!localTm(t, tm, millis)) return {};
     char buf[32];
-    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", tm.tm_year + 1900, tm.tm_mon + 1,
-                  tm.tm_mday);
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday);
     return buf;
 }
 

@@ -35,6 +35,7 @@ public:
 };
 
 // normalizeDocument of the Json of `stored`, a value of `file`.
-DataDocument normalizeDocument(simdjson::dom::element stored, const std::shared_ptr<ParsedFile>& file);
+DataDocument normalizeDocument(simdjson::dom::element stored,
+                               const std::shared_ptr<ParsedFile>& file);
 
 }  // namespace brightfold

@@ -208,7 +208,8 @@ std::vector<YearTotal> yearlyTotals(const std::vector<Income>& incomes,
     }
     const auto yearOf = [&bounds](TimeMs t) {
         return static_cast<std::size_t>(std::upper_bound(bounds.begin(), bounds.end(), t) -
-                                        bounds.begin()) - 1;
+                                        bounds.begin()) -
+               1;
     };
 
     // Recurring earnings: integrate total MRR (a step function of time) up to
@@ -248,14 +249,15 @@ std::vector<YearTotal> yearlyTotals(const std::vector<Income>& incomes,
     for (std::size_t j = years; j-- > 0;) {
         const double total = recurring[j] + paid[j];
         if (total >= 0.5) {
-            result.push_back(YearTotal{firstYear + static_cast<int>(j), recurring[j], paid[j], total});
+            result.push_back(
+                YearTotal{firstYear + static_cast<int>(j), recurring[j], paid[j], total});
         }
     }
     return result;
 }
 
-MonthRecap lastMonthRecap(const std::vector<Income>& incomes,
-                          const std::vector<Payment>& payments, TimeMs now) {
+MonthRecap lastMonthRecap(const std::vector<Income>& incomes, const std::vector<Payment>& payments,
+                          TimeMs now) {
     const LocalDate today = localDate(now);
     const TimeMs monthStart = localMidnight(today.year, today.month, 1);
     const TimeMs month = localMidnight(today.year, today.month - 1, 1);

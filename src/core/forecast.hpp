@@ -76,7 +76,7 @@ std::vector<YearTotal> yearlyTotals(const std::vector<Income>& incomes,
                                     const std::vector<Payment>& payments, TimeMs now);
 
 // The figures of the previous local calendar month.
-MonthRecap lastMonthRecap(const std::vector<Income>& incomes,
-                          const std::vector<Payment>& payments, TimeMs now);
+MonthRecap lastMonthRecap(const std::vector<Income>& incomes, const std::vector<Payment>& payments,
+                          TimeMs now);
 
 }  // namespace brightfold

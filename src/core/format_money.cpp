@@ -22,106 +22,26 @@ struct CurrencySymbol {
 // The en-US narrow symbols (CLDR) of the codes whose symbol differs from the
 // code itself, sorted by code. Every other well-formed code is its own symbol.
 constexpr CurrencySymbol currencySymbols[] = {
-    {"AFN", "؋"},
-    {"AMD", "֏"},
-    {"AOA", "Kz"},
-    {"ARS", "$"},
-    {"AUD", "$"},
-    {"AZN", "₼"},
-    {"BAM", "KM"},
-    {"BBD", "$"},
-    {"BDT", "৳"},
-    {"BMD", "$"},
-    {"BND", "$"},
-    {"BOB", "Bs"},
-    {"BRL", "R$"},
-    {"BSD", "$"},
-    {"BWP", "P"},
-    {"BZD", "$"},
-    {"CAD", "$"},
-    {"CLP", "$"},
-    {"CNY", "¥"},
-    {"COP", "$"},
-    {"CRC", "₡"},
-    {"CUC", "$"},
-    {"CUP", "$"},
-    {"CZK", "Kč"},
-    {"DKK", "kr"},
-    {"DOP", "$"},
-    {"EGP", "E£"},
-    {"EUR", "€"},
-    {"FJD", "$"},
-    {"FKP", "£"},
-    {"GBP", "£"},
-    {"GEL", "₾"},
-    {"GHS", "GH₵"},
-    {"GIP", "£"},
-    {"GNF", "FG"},
-    {"GTQ", "Q"},
-    {"GYD", "$"},
-    {"HKD", "$"},
-    {"HNL", "L"},
-    {"HRK", "kn"},
-    {"HUF", "Ft"},
-    {"IDR", "Rp"},
-    {"ILS", "₪"},
-    {"INR", "₹"},
-    {"ISK", "kr"},
-    {"JMD", "$"},
-    {"JPY", "¥"},
-    {"KGS", "⃀"},
-    {"KHR", "៛"},
-    {"KMF", "CF"},
-    {"KPW", "₩"},
-    {"KRW", "₩"},
-    {"KYD", "$"},
-    {"KZT", "₸"},
-    {"LAK", "₭"},
-    {"LBP", "L£"},
-    {"LKR", "Rs"},
-    {"LRD", "$"},
-    {"MGA", "Ar"},
-    {"MMK", "K"},
-    {"MNT", "₮"},
-    {"MUR", "Rs"},
-    {"MXN", "$"},
-    {"MYR", "RM"},
-    {"NAD", "$"},
-    {"NGN", "₦"},
-    {"NIO", "C$"},
-    {"NOK", "kr"},
-    {"NPR", "Rs"},
-    {"NZD", "$"},
-    {"PHP", "₱"},
-    {"PKR", "Rs"},
-    {"PLN", "zł"},
-    {"PYG", "₲"},
-    {"RON", "lei"},
-    {"RUB", "₽"},
-    {"RWF", "RF"},
-    {"SBD", "$"},
-    {"SEK", "kr"},
-    {"SGD", "$"},
-    {"SHP", "£"},
-    {"SRD", "$"},
-    {"SSP", "£"},
-    {"STN", "Db"},
-    {"SYP", "£"},
-    {"THB", "฿"},
-    {"TOP", "T$"},
-    {"TRY", "₺"},
-    {"TTD", "$"},
-    {"TWD", "$"},
-    {"UAH", "₴"},
-    {"USD", "$"},
-    {"UYU", "$"},
-    {"VND", "₫"},
-    {"XAF", "FCFA"},
-    {"XCD", "$"},
-    {"XCG", "Cg."},
-    {"XOF", "F CFA"},
-    {"XPF", "CFPF"},
-    {"ZAR", "R"},
+    {"AFN", "؋"},   {"AMD", "֏"},   {"AOA", "Kz"},    {"ARS", "$"},    {"AUD", "$"},
+    {"AZN", "₼"}, {"BAM", "KM"},  {"BBD", "$"},     {"BDT", "৳"},    {"BMD", "$"},
+    {"BND", "$"},   {"BOB", "Bs"},  {"BRL", "R$"},    {"BSD", "$"},    {"BWP", "P"},
+    {"BZD", "$"},   {"CAD", "$"},   {"CLP", "$"},     {"CNY", "¥"},    {"COP", "$"},
+    {"CRC", "₡"},   {"CUC", "$"},   {"CUP", "$"},     {"CZK", "Kč"},   {"DKK", "kr"},
+    {"DOP", "$"},   {"EGP", "E£"},  {"EUR", "€"},     {"FJD", "$"},    {"FKP", "£"},
+    {"GBP", "£"},   {"GEL", "₾"}, {"GHS", "GH₵"},   {"GIP", "£"},    {"GNF", "FG"},
+    {"GTQ", "Q"},   {"GYD", "$"},   {"HKD", "$"},     {"HNL", "L"},    {"HRK", "kn"},
+    {"HUF", "Ft"},  {"IDR", "Rp"},  {"ILS", "₪"},     {"INR", "₹"},    {"ISK", "kr"},
+    {"JMD", "$"},   {"JPY", "¥"},   {"KGS", "⃀"},   {"KHR", "៛"},    {"KMF", "CF"},
+    {"KPW", "₩"},   {"KRW", "₩"},   {"KYD", "$"},     {"KZT", "₸"},    {"LAK", "₭"},
+    {"LBP", "L£"},  {"LKR", "Rs"},  {"LRD", "$"},     {"MGA", "Ar"},   {"MMK", "K"},
+    {"MNT", "₮"},   {"MUR", "Rs"},  {"MXN", "$"},     {"MYR", "RM"},   {"NAD", "$"},
+    {"NGN", "₦"},   {"NIO", "C$"},  {"NOK", "kr"},    {"NPR", "Rs"},   {"NZD", "$"},
+    {"PHP", "₱"},   {"PKR", "Rs"},  {"PLN", "zł"},    {"PYG", "₲"},    {"RON", "lei"},
+    {"RUB", "₽"}, {"RWF", "RF"},  {"SBD", "$"},     {"SEK", "kr"},   {"SGD", "$"},
+    {"SHP", "£"},   {"SRD", "$"},   {"SSP", "£"},     {"STN", "Db"},   {"SYP", "£"},
+    {"THB", "฿"},   {"TOP", "T$"},  {"TRY", "₺"},     {"TTD", "$"},    {"TWD", "$"},
+    {"UAH", "₴"},   {"USD", "$"},   {"UYU", "$"},     {"VND", "₫"},    {"XAF", "FCFA"},
+    {"XCD", "$"},   {"XCG", "Cg."}, {"XOF", "F CFA"}, {"XPF", "CFPF"}, {"ZAR", "R"},
     {"ZMW", "ZK"},
 };
 
@@ -151,8 +71,8 @@ struct DecimalText {
 // Shortest round-tripping digits of a finite, non-negative value.
 DecimalText shortestDecimal(double value) {
     std::array<char, 64> buf{};
-    const auto res = std::to_chars(buf.data(), buf.data() + buf.size(), value,
-                                   std::chars_format::scientific);
+    const auto res =
+        std::to_chars(buf.data(), buf.data() + buf.size(), value, std::chars_format::scientific);
     const std::string_view text(buf.data(), static_cast<std::size_t>(res.ptr - buf.data()));
     const std::size_t e = text.find('e');
     std::string digits;
@@ -184,8 +104,8 @@ DecimalText shortestDecimal(double value) {
 // hold it exactly.
 DecimalText exactDecimal(double value) {
     std::string buf(400, '\0');
-    const auto res = std::to_chars(buf.data(), buf.data() + buf.size(), value,
-                                   std::chars_format::fixed, 64);
+    const auto res =
+        std::to_chars(buf.data(), buf.data() + buf.size(), value, std::chars_format::fixed, 64);
     buf.resize(static_cast<std::size_t>(res.ptr - buf.data()));
     const std::size_t dot = buf.find('.');
     DecimalText out;
@@ -303,7 +223,8 @@ std::string formatMoneyCompact(double amount, std::string_view code) {
     }
     // Fixed-point notation stops at 1e21, where the number is written in its
     // shortest form instead (JavaScript's toFixed does the same).
-    if (scaled >= 1e21) return prefixed(sign, code, numberText(scaled) + std::string(suffix), Spacing::tight);
+    if (scaled >= 1e21)
+        return prefixed(sign, code, numberText(scaled) + std::string(suffix), Spacing::tight);
     DecimalText d = exactDecimal(scaled);
     roundHalfUp(d, digits);
     std::string number = d.integer;

@@ -4,26 +4,31 @@
 
 namespace brightfold {
 
-Result<simdjson::dom::element> parseDom(simdjson::dom::document& into, std::string_view text, bool padded,
-                                       JsonLimits limits) {
+Result<simdjson::dom::element> parseDom(simdjson::dom::document& into, std::string_view text,
+                                        bool padded, JsonLimits limits) {
     if (text.size() > limits.maxBytes) return fail("too large");
     // simdjson counts the document itself as a level: a limit one above ours
     // refuses exactly what nests deeper than maxDepth.
     simdjson::dom::parser parser(text.size());
-    if (parser.allocate(text.size(), static_cast<std::size_t>(limits.maxDepth) + 1) != simdjson::SUCCESS)
+    if (parser.allocate(text.size(), static_cast<std::size_t>(limits.maxDepth) + 1) !=
+        simdjson::SUCCESS)
         return fail("no memory");
     simdjson::dom::element root;
-    if (parser.parse_into_document(into, reinterpret_cast<const std::uint8_t*>(text.data()), text.size(), !padded)
+    if (parser
+            .parse_into_document(into, reinterpret_cast<const std::uint8_t*>(text.data()),
+                                 text.size(), !padded)
             .get(root) != simdjson::SUCCESS)
         return fail("not JSON");
     return root;
 }
 
-Result<simdjson::dom::element> parseDomInPlace(simdjson::dom::document& into, std::string& text, JsonLimits limits) {
+Result<simdjson::dom::element> parseDomInPlace(simdjson::dom::document& into, std::string& text,
+                                               JsonLimits limits) {
     if (text.size() > limits.maxBytes) return fail("too large");
     const std::size_t size = text.size();
     text.resize(size + simdjson::SIMDJSON_PADDING, ' ');
-    Result<simdjson::dom::element> root = parseDom(into, std::string_view(text.data(), size), true, limits);
+    Result<simdjson::dom::element> root =
+        parseDom(into, std::string_view(text.data(), size), true, limits);
     text.resize(size);
     return root;
 }
@@ -47,18 +52,32 @@ public:
                 for (simdjson::dom::element item : list) build(item, items.emplace_back());
                 break;
             }
-            case Type::OBJECT: buildObject(e.get_object().value_unsafe(), out); break;
-            case Type::STRING: out = std::string(e.get_string().value_unsafe()); break;
+            case Type::OBJECT:
+                buildObject(e.get_object().value_unsafe(), out);
+                break;
+            case Type::STRING:
+                out = std::string(e.get_string().value_unsafe());
+                break;
             case Type::INT64: {
                 const std::int64_t v = e.get_int64().value_unsafe();
-                if (v >= 0) out = static_cast<std::uint64_t>(v);
-                else out = v;
+                if (v >= 0)
+                    out = static_cast<std::uint64_t>(v);
+                else
+                    out = v;
                 break;
             }
-            case Type::UINT64: out = e.get_uint64().value_unsafe(); break;
-            case Type::DOUBLE: out = e.get_double().value_unsafe(); break;
-            case Type::BOOL: out = e.get_bool().value_unsafe(); break;
-            case Type::NULL_VALUE: out = nullptr; break;
+            case Type::UINT64:
+                out = e.get_uint64().value_unsafe();
+                break;
+            case Type::DOUBLE:
+                out = e.get_double().value_unsafe();
+                break;
+            case Type::BOOL:
+                out = e.get_bool().value_unsafe();
+                break;
+            case Type::NULL_VALUE:
+                out = nullptr;
+                break;
         }
     }
 
@@ -83,7 +102,8 @@ private:
                 }
             } else {
                 if (index.empty()) {
-                    for (std::size_t i = 0; i < members.size(); ++i) index.emplace(members[i].first, i);
+                    for (std::size_t i = 0; i < members.size(); ++i)
+                        index.emplace(members[i].first, i);
                 }
                 auto [it, added] = index.emplace(field.key, members.size());
                 if (!added) at = it->second;

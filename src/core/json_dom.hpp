@@ -19,12 +19,13 @@ namespace brightfold {
 // no message of its own: the caller reads the text again with
 // readBoundedJson for one, as that reader also takes what this one refuses
 // (a leading byte order mark).
-Result<simdjson::dom::element> parseDom(simdjson::dom::document& into, std::string_view text, bool padded,
-                                       JsonLimits limits);
+Result<simdjson::dom::element> parseDom(simdjson::dom::document& into, std::string_view text,
+                                        bool padded, JsonLimits limits);
 // The same, reading `text` where it is instead of a padded copy of it: it is
 // lengthened by the padding while it is read and has its contents back
 // afterwards.
-Result<simdjson::dom::element> parseDomInPlace(simdjson::dom::document& into, std::string& text, JsonLimits limits);
+Result<simdjson::dom::element> parseDomInPlace(simdjson::dom::document& into, std::string& text,
+                                               JsonLimits limits);
 
 // The Json of a parsed value: the same value nlohmann's parser gives for the
 // same text (whole numbers are unsigned unless negative; a repeated key keeps

@@ -31,7 +31,9 @@ constexpr bool needsCare(std::uint64_t word) {
     constexpr std::uint64_t ones = 0x0101010101010101u;
     constexpr std::uint64_t highs = 0x8080808080808080u;
     const auto hasZero = [](std::uint64_t v) { return (v - ones) & ~v & highs; };
-    return ((word - 0x20 * ones) | hasZero(word ^ ('"' * ones)) | hasZero(word ^ ('\\' * ones)) | word) & highs;
+    return ((word - 0x20 * ones) | hasZero(word ^ ('"' * ones)) | hasZero(word ^ ('\\' * ones)) |
+            word) &
+           highs;
 }
 
 }  // namespace
@@ -206,9 +208,15 @@ void JsonTextWriter::value(const Json& value) {
             for (const Json& item : value) this->value(item);
             endArray();
             break;
-        case Json::value_t::string: text(value.get_ref<const std::string&>()); break;
-        case Json::value_t::null: null(); break;
-        case Json::value_t::boolean: boolean(value.get<bool>()); break;
+        case Json::value_t::string:
+            text(value.get_ref<const std::string&>());
+            break;
+        case Json::value_t::null:
+            null();
+            break;
+        case Json::value_t::boolean:
+            boolean(value.get<bool>());
+            break;
         default:
             element();
             scalar(value);

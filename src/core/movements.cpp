@@ -140,7 +140,8 @@ std::vector<MonthMovements> monthlyMovements(const std::vector<Income>& incomes,
     for (MonthMovements& month : months) {
         month.startMrr = std::fabs(mrr) < 0.005 ? 0 : mrr;
         mrr += month.net;
-        for (std::size_t s = 0; s < kMovementKinds; ++s) month.incomeCounts[s] = month.incomes[s].size();
+        for (std::size_t s = 0; s < kMovementKinds; ++s)
+            month.incomeCounts[s] = month.incomes[s].size();
     }
     return months;
 }

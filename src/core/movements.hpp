@@ -33,12 +33,12 @@ std::vector<Movement> mrrMovements(const std::vector<Income>& incomes);
 // The movements of one local calendar month.
 struct MonthMovements {
     int year = 1970;
-    int month = 1;                               // 1..12
-    double sums[kMovementKinds] = {};            // magnitudes, never negative
+    int month = 1;                     // 1..12
+    double sums[kMovementKinds] = {};  // magnitudes, never negative
     std::size_t incomeCounts[kMovementKinds] = {};
     std::vector<std::size_t> incomes[kMovementKinds];  // distinct, first-seen order
-    double startMrr = 0;                         // total MRR just before the month
-    double net = 0;                              // gains minus losses
+    double startMrr = 0;                               // total MRR just before the month
+    double net = 0;                                    // gains minus losses
 
     double gains() const;
     double losses() const;

@@ -98,7 +98,8 @@ private:
 inline void askForRatesAhead(const std::vector<Income>& incomes, std::size_t i) {
     if (i + 4 >= incomes.size()) return;
     const auto& rates = incomes[i + 4].rates;
-    __builtin_prefetch(rates ? static_cast<const void*>(rates->data()) : static_cast<const void*>(&rates));
+    __builtin_prefetch(rates ? static_cast<const void*>(rates->data())
+                             : static_cast<const void*>(&rates));
 }
 
 // Calls emit(from, to, mrr) for every rate period of the income, in order,
@@ -186,7 +187,9 @@ std::optional<TimeMs> incomeStart(const Income& income) { return readStart(DateR
 
 bool isEnded(const Income& income, TimeMs now) { return endedBy(DateReader(), income, now); }
 
-bool isNotStarted(const Income& income, TimeMs now) { return notStartedBy(DateReader(), income, now); }
+bool isNotStarted(const Income& income, TimeMs now) {
+    return notStartedBy(DateReader(), income, now);
+}
 
 std::optional<std::size_t> currentRateIndex(const Income& income, TimeMs now) {
     return rateInForce(DateReader(), income, now);
@@ -207,9 +210,10 @@ double totalMrr(const std::vector<Income>& incomes, TimeMs now) {
 std::vector<RatePeriod> ratePeriods(const Income& income) {
     std::vector<RatePeriod> periods;
     const DateReader dates;
-    forEachRatePeriod(dates, income, startTime(dates, income), [&periods](TimeMs from, TimeMs to, double mrr) {
-        periods.push_back(RatePeriod{from, to, mrr});
-    });
+    forEachRatePeriod(dates, income, startTime(dates, income),
+                      [&periods](TimeMs from, TimeMs to, double mrr) {
+                          periods.push_back(RatePeriod{from, to, mrr});
+                      });
     return periods;
 }
 
@@ -393,10 +397,13 @@ void sortScanned(MrrEvents& events, std::optional<Scan> known) {
 }  // namespace
 
 MrrEvents mrrEvents(const std::vector<Income>& incomes, TimeMs* earliestStart) {
-    const auto hasHistory = [](const Income& income) { return income.rates && !income.rates->empty(); };
+    const auto hasHistory = [](const Income& income) {
+        return income.rates && !income.rates->empty();
+    };
     // Room for two events per income, or per entry of its rate history.
     std::size_t capacity = 0;
-    for (const Income& income : incomes) capacity += 2 * (hasHistory(income) ? income.rates->size() : 1);
+    for (const Income& income : incomes)
+        capacity += 2 * (hasHistory(income) ? income.rates->size() : 1);
     MrrEvents events(capacity);
     MrrEvent* out = events.data();
     // The range of the times kept, for the sort. Every time read from a date is
@@ -440,7 +447,8 @@ MrrEvents mrrEvents(const std::vector<Income>& incomes, TimeMs* earliestStart) {
     if (earliestStart != nullptr) *earliestStart = earliest;
     events.resize(static_cast<std::size_t>(out - events.data()));
     const bool finite = std::isfinite(lo) && std::isfinite(hi);
-    sortScanned(events, events.empty() ? std::nullopt : std::optional<Scan>(Scan{lo, hi, false, finite}));
+    sortScanned(events,
+                events.empty() ? std::nullopt : std::optional<Scan>(Scan{lo, hi, false, finite}));
     return events;
 }
 

@@ -39,7 +39,7 @@ public:
         virtual Json object(const Place& place) const = 0;
     };
 
-    StoredObject() = default;  // the empty object of a new record
+    StoredObject() = default;   // the empty object of a new record
     StoredObject(Json object);  // NOLINT: a record's `stored = value` reads naturally
     // The object at `place` in `source`, built when first asked for.
     StoredObject(std::shared_ptr<const Source> source, const Source::Place& place);

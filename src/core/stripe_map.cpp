@@ -42,7 +42,8 @@ bool flag(const Json& obj, const char* key) {
 }
 
 std::string upper(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    std::transform(s.begin(), s.end(), s.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
     return s;
 }
 
@@ -102,8 +103,9 @@ std::optional<FixedItem> fixedItem(const Json& item) {
 double roundCents(double amount) { return std::floor(amount * 100 + 0.5) / 100; }
 
 double stripeUnitsPer(std::string_view currency) {
-    static constexpr std::string_view kZeroDecimal[] = {"BIF", "CLP", "DJF", "GNF", "JPY", "KMF", "KRW", "MGA",
-                                                        "PYG", "RWF", "UGX", "VND", "VUV", "XAF", "XOF", "XPF"};
+    static constexpr std::string_view kZeroDecimal[] = {"BIF", "CLP", "DJF", "GNF", "JPY", "KMF",
+                                                        "KRW", "MGA", "PYG", "RWF", "UGX", "VND",
+                                                        "VUV", "XAF", "XOF", "XPF"};
     static constexpr std::string_view kThreeDecimal[] = {"BHD", "JOD", "KWD", "OMR", "TND"};
     const std::string code = upper(std::string(currency));
     for (std::string_view c : kZeroDecimal)
@@ -115,10 +117,12 @@ double stripeUnitsPer(std::string_view currency) {
 
 std::string stripeLocalDate(double unixSeconds) { return localDateString(unixSeconds * 1000.0); }
 
-std::optional<SubscriptionCandidate> mapSubscription(const Json& sub, const std::string& appCurrency,
+std::optional<SubscriptionCandidate> mapSubscription(const Json& sub,
+                                                     const std::string& appCurrency,
                                                      std::vector<std::string>& notes) {
     const std::string status = text(sub, "status").value_or("");
-    if (status == "incomplete" || status == "incomplete_expired" || status == "unpaid") return std::nullopt;
+    if (status == "incomplete" || status == "incomplete_expired" || status == "unpaid")
+        return std::nullopt;
     const std::string id = text(sub, "id").value_or("");
 
     // Name: the expanded customer, then the description, then the id.
@@ -132,7 +136,8 @@ std::optional<SubscriptionCandidate> mapSubscription(const Json& sub, const std:
     if (!name) name = "Stripe " + id;
 
     if (auto cur = text(sub, "currency"); cur && !sameCurrency(*cur, appCurrency)) {
-        notes.push_back(*name + ": " + upper(*cur) + " subscription (app currency is " + appCurrency + ")");
+        notes.push_back(*name + ": " + upper(*cur) + " subscription (app currency is " +
+                        appCurrency + ")");
         return std::nullopt;
     }
 
@@ -140,12 +145,14 @@ std::optional<SubscriptionCandidate> mapSubscription(const Json& sub, const std:
     const double unitsPer = stripeUnitsPer(text(sub, "currency").value_or(appCurrency));
     std::vector<Json> items;
     if (const Json* its = field(sub, "items")) {
-        if (const Json* data = field(*its, "data"); data && data->is_array()) items.assign(data->begin(), data->end());
+        if (const Json* data = field(*its, "data"); data && data->is_array())
+            items.assign(data->begin(), data->end());
     }
     double amount = 0;
     std::string cadence;
     std::optional<FixedItem> single = items.size() == 1 ? fixedItem(items[0]) : std::nullopt;
-    std::optional<std::string> singleCadence = single ? cadenceOf(single->interval, single->count) : std::nullopt;
+    std::optional<std::string> singleCadence =
+        single ? cadenceOf(single->interval, single->count) : std::nullopt;
     if (single && singleCadence) {
         amount = single->unitAmount * single->quantity / unitsPer;
         cadence = *singleCadence;
@@ -164,7 +171,8 @@ std::optional<SubscriptionCandidate> mapSubscription(const Json& sub, const std:
             notes.push_back(*name + ": metered/usage-based pricing (no fixed amount)");
             return std::nullopt;
         }
-        if (counted < items.size()) notes.push_back(*name + ": metered items ignored (fixed-price items imported)");
+        if (counted < items.size())
+            notes.push_back(*name + ": metered items ignored (fixed-price items imported)");
         amount = roundCents(sum);
         cadence = "monthly";
     }
@@ -177,8 +185,10 @@ std::optional<SubscriptionCandidate> mapSubscription(const Json& sub, const std:
             if (text(*coupon, "duration").value_or("") == "forever" && percent && *percent != 0) {
                 amount = roundCents(amount * (1 - *percent / 100.0));
             } else {
-                std::string label = nonEmpty(*coupon, "name").value_or(text(*coupon, "id").value_or(""));
-                notes.push_back(*name + ": coupon \"" + label + "\" ignored (only forever %-off coupons apply)");
+                std::string label =
+                    nonEmpty(*coupon, "name").value_or(text(*coupon, "id").value_or(""));
+                notes.push_back(*name + ": coupon \"" + label +
+                                "\" ignored (only forever %-off coupons apply)");
             }
         }
     }
@@ -224,11 +234,13 @@ std::optional<ChargeCandidate> mapCharge(const Json& charge, const std::string& 
     const std::string id = text(charge, "id").value_or("");
     const std::string currency = text(charge, "currency").value_or("");
     if (!sameCurrency(currency, appCurrency)) {
-        notes.push_back("Charge " + id + ": " + upper(currency) + " (app currency is " + appCurrency + ")");
+        notes.push_back("Charge " + id + ": " + upper(currency) + " (app currency is " +
+                        appCurrency + ")");
         return std::nullopt;
     }
-    const double net = (number(charge, "amount").value_or(0) - number(charge, "amount_refunded").value_or(0)) /
-                       stripeUnitsPer(currency);
+    const double net =
+        (number(charge, "amount").value_or(0) - number(charge, "amount_refunded").value_or(0)) /
+        stripeUnitsPer(currency);
     const bool isDisputed = disputed ? disputed->count(id) > 0 : flag(charge, "disputed");
     const std::string date = stripeLocalDate(number(charge, "created").value_or(0));
 
@@ -240,7 +252,8 @@ std::optional<ChargeCandidate> mapCharge(const Json& charge, const std::string& 
         return c;
     }
     if (!(net > 0)) return std::nullopt;
-    if (const Json* captured = field(charge, "captured"); captured && captured->is_boolean() && !captured->get<bool>())
+    if (const Json* captured = field(charge, "captured");
+        captured && captured->is_boolean() && !captured->get<bool>())
         return std::nullopt;
     c.customerId = customerId(charge);
     c.amount = roundCents(net);

@@ -22,9 +22,9 @@ struct SubscriptionCandidate {
     std::string stripeId;
     std::optional<std::string> customerId;
     std::string name;
-    double amount = 0;        // per cadence period, major units
-    std::string cadence;      // daily, weekly, monthly, quarterly, yearly
-    std::string since;        // local date the income counts from
+    double amount = 0;    // per cadence period, major units
+    std::string cadence;  // daily, weekly, monthly, quarterly, yearly
+    std::string since;    // local date the income counts from
     std::optional<std::string> until;
     bool active = true;
     std::string periodStart;  // local date the current amount took effect
@@ -58,7 +58,8 @@ double stripeUnitsPer(std::string_view currency);
 
 // The subscription as a candidate, or nullopt when it cannot be imported
 // (a reason, where there is one worth telling, is appended to `notes`).
-std::optional<SubscriptionCandidate> mapSubscription(const Json& sub, const std::string& appCurrency,
+std::optional<SubscriptionCandidate> mapSubscription(const Json& sub,
+                                                     const std::string& appCurrency,
                                                      std::vector<std::string>& notes);
 
 // The charge as a candidate, or nullopt when it is not a one-off payment.

@@ -14,8 +14,8 @@ namespace {
 using IncomeIndex = std::unordered_map<std::string, std::size_t>;
 
 void mergeSubscription(DataDocument& doc, const SubscriptionCandidate& c,
-                       const std::map<std::string, std::string>& links, TimeMs now, IncomeIndex& byStripeId,
-                       SyncSummary& summary) {
+                       const std::map<std::string, std::string>& links, TimeMs now,
+                       IncomeIndex& byStripeId, SyncSummary& summary) {
     const std::string& currency = doc.settings.currency;
     auto known = byStripeId.find(c.stripeId);
     Income* income = known != byStripeId.end() ? &doc.incomes[known->second] : nullptr;
@@ -47,8 +47,8 @@ void mergeSubscription(DataDocument& doc, const SubscriptionCandidate& c,
         doc.incomes.push_back(std::move(created));
         byStripeId[c.stripeId] = doc.incomes.size() - 1;
         ++summary.created;
-        std::string note = "Stripe sync: added " + c.name + " (" + stripeMoney(c.amount, currency) + " " +
-                           stripeCadencePhrase(c.cadence);
+        std::string note = "Stripe sync: added " + c.name + " (" + stripeMoney(c.amount, currency) +
+                           " " + stripeCadencePhrase(c.cadence);
         if (c.until) note += ", ends " + stripeDate(*c.until);
         summary.notes.push_back(note + ")");
         return;
@@ -64,7 +64,8 @@ void mergeSubscription(DataDocument& doc, const SubscriptionCandidate& c,
         income->cadence = c.cadence;
         ++summary.updated;
         summary.notes.push_back("Stripe sync: " + income->name + " rate changed to " +
-                                stripeMoney(c.amount, currency) + " " + stripeCadencePhrase(c.cadence));
+                                stripeMoney(c.amount, currency) + " " +
+                                stripeCadencePhrase(c.cadence));
     }
     if (c.until && c.until != income->until) {
         income->until = c.until;
@@ -112,10 +113,11 @@ SyncSummary mergeStripeSnapshot(DataDocument& doc, const StripeSnapshot& snapsho
         if (c.voided) {
             if (existing == paymentByStripeId.end()) continue;
             const double removed = doc.payments[existing->second].amount;
-            doc.payments.erase(doc.payments.begin() + static_cast<std::ptrdiff_t>(existing->second));
+            doc.payments.erase(doc.payments.begin() +
+                               static_cast<std::ptrdiff_t>(existing->second));
             indexPayments();
-            summary.notes.push_back("Stripe sync: removed refunded/disputed payment (" + stripeMoney(removed, currency) +
-                                    ")");
+            summary.notes.push_back("Stripe sync: removed refunded/disputed payment (" +
+                                    stripeMoney(removed, currency) + ")");
             continue;
         }
         if (existing != paymentByStripeId.end()) {
@@ -144,7 +146,8 @@ SyncSummary mergeStripeSnapshot(DataDocument& doc, const StripeSnapshot& snapsho
 
     summary.paymentsTotal = roundCents(summary.paymentsTotal);
     if (summary.payments > 0) {
-        summary.notes.push_back("Stripe sync: imported " + countNoun(summary.payments, "payment", "payments") + " (" +
+        summary.notes.push_back("Stripe sync: imported " +
+                                countNoun(summary.payments, "payment", "payments") + " (" +
                                 stripeMoney(summary.paymentsTotal, currency) + ")");
     }
     return summary;

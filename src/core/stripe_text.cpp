@@ -5,7 +5,9 @@
 
 namespace brightfold {
 
-std::string stripeMoney(double amount, const std::string& currency) { return formatMoney(amount, currency); }
+std::string stripeMoney(double amount, const std::string& currency) {
+    return formatMoney(amount, currency);
+}
 std::string stripeCadencePhrase(const std::string& cadence) { return cadenceLabel(cadence); }
 std::string stripeDate(const std::string& localDate) { return formatDate(localDate); }
 std::string stripeMonthYear(const std::string& localDate) { return formatMonthYear(localDate); }

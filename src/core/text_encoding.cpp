@@ -97,17 +97,16 @@ std::optional<TextEncoding> markLessUtf16(std::string_view bytes) {
 
 // The letters beyond ASCII that each language writes, lower case. A word
 // "fits" a language when every such letter of it is one the language uses.
-constexpr std::u16string_view kCentralAlphabets[] =
-    {
-        u"\u00E1\u010D\u010F\u00E9\u011B\u00ED\u0148\u00F3\u0159\u0161\u0165\u00FA\u016F\u00FD"
-        u"\u017E",  // Czech
-        u"\u00E1\u00E4\u010D\u010F\u00E9\u00ED\u013A\u013E\u0148\u00F3\u00F4\u0155\u0161\u0165"
-        u"\u00FA\u00FD\u017E",                                      // Slovak
-        u"\u0105\u0107\u0119\u0142\u0144\u00F3\u015B\u017A\u017C",  // Polish
-        u"\u00E1\u00E9\u00ED\u00F3\u00F6\u0151\u00FA\u00FC\u0171",  // Hungarian
-        u"\u010D\u0107\u0111\u0161\u017E",                          // Slovene, Croatian
-        u"\u0103\u00E2\u00EE\u015F\u0163",                          // Romanian
-        u"\u00E4\u00F6\u00FC\u00DF",                                // German
+constexpr std::u16string_view kCentralAlphabets[] = {
+    u"\u00E1\u010D\u010F\u00E9\u011B\u00ED\u0148\u00F3\u0159\u0161\u0165\u00FA\u016F\u00FD"
+    u"\u017E",  // Czech
+    u"\u00E1\u00E4\u010D\u010F\u00E9\u00ED\u013A\u013E\u0148\u00F3\u00F4\u0155\u0161\u0165"
+    u"\u00FA\u00FD\u017E",                                      // Slovak
+    u"\u0105\u0107\u0119\u0142\u0144\u00F3\u015B\u017A\u017C",  // Polish
+    u"\u00E1\u00E9\u00ED\u00F3\u00F6\u0151\u00FA\u00FC\u0171",  // Hungarian
+    u"\u010D\u0107\u0111\u0161\u017E",                          // Slovene, Croatian
+    u"\u0103\u00E2\u00EE\u015F\u0163",                          // Romanian
+    u"\u00E4\u00F6\u00FC\u00DF",                                // German
 };
 constexpr std::u16string_view kWesternAlphabets[] = {
     u"\u00E4\u00F6\u00FC\u00DF",  // German
@@ -194,10 +193,14 @@ char32_t lowerLatinLetter(char32_t c) {
 
 std::string_view encodingName(TextEncoding encoding) {
     switch (encoding) {
-        case TextEncoding::utf8: return "UTF-8";
-        case TextEncoding::utf16le: return "UTF-16 LE";
-        case TextEncoding::utf16be: return "UTF-16 BE";
-        case TextEncoding::windows1252: return "Windows-1252";
+        case TextEncoding::utf8:
+            return "UTF-8";
+        case TextEncoding::utf16le:
+            return "UTF-16 LE";
+        case TextEncoding::utf16be:
+            return "UTF-16 BE";
+        case TextEncoding::windows1252:
+            return "Windows-1252";
         case TextEncoding::windows1250:
             return "Windows-1250";
         case TextEncoding::windows1257:

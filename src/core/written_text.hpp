@@ -41,7 +41,9 @@ public:
     // The flattened values, and the text with the `separatorSize` bytes of
     // separator written before it.
     WrittenText(KeptBytes values, KeptBytes separated, std::size_t separatorSize)
-        : values_(std::move(values)), separated_(std::move(separated)), separatorSize_(separatorSize) {}
+        : values_(std::move(values)),
+          separated_(std::move(separated)),
+          separatorSize_(separatorSize) {}
     // The same, in buffers of their own and without a separator.
     WrittenText(std::string_view values, std::string_view text)
         : WrittenText(own(values), own(text), 0) {}

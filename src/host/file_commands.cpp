@@ -48,9 +48,12 @@ Result<std::vector<std::uint8_t>> decodeBase64Strict(std::string_view text) {
             }
             if (pad > 0) return fail("invalid Base64: data after padding");
             v[k] = base64Value(c);
-            if (v[k] < 0) return fail("invalid Base64: unexpected character at offset " + std::to_string(i + k));
+            if (v[k] < 0)
+                return fail("invalid Base64: unexpected character at offset " +
+                            std::to_string(i + k));
         }
-        unsigned triple = (unsigned(v[0]) << 18) | (unsigned(v[1]) << 12) | (unsigned(v[2]) << 6) | unsigned(v[3]);
+        unsigned triple = (unsigned(v[0]) << 18) | (unsigned(v[1]) << 12) | (unsigned(v[2]) << 6) |
+                          unsigned(v[3]);
         // Canonical: the bits that padding leaves unused must be zero.
         if ((pad == 1 && (v[2] & 0x3)) || (pad == 2 && (v[1] & 0xF)))
             return fail("invalid Base64: non-canonical trailing bits");
@@ -66,7 +69,8 @@ Result<std::string> readTextFile(const std::string& path) {
     if (!read) return fail(read.error());
     if (!read.value()) return fsError("cannot open", path, ENOENT);
     std::string& out = *read.value();
-    if (!isValidUtf8(out)) return fail("cannot read " + path + ": the file is not valid UTF-8 text");
+    if (!isValidUtf8(out))
+        return fail("cannot read " + path + ": the file is not valid UTF-8 text");
     return std::move(out);
 }
 

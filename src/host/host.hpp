@@ -11,9 +11,9 @@
 
 #include "app/commands.hpp"
 #include "app/context.hpp"
-#include "app/store/files.hpp"
 #include "app/notifier.hpp"
 #include "app/ports/platform.hpp"
+#include "app/store/files.hpp"
 #include "app/store/store.hpp"
 #include "host/popover.hpp"
 

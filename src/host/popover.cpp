@@ -26,7 +26,9 @@ namespace {
 
 struct LogicalBounds {
     double left, top, right, bottom;
-    bool contains(double x, double y) const { return left <= x && x < right && top <= y && y < bottom; }
+    bool contains(double x, double y) const {
+        return left <= x && x < right && top <= y && y < bottom;
+    }
 };
 
 LogicalBounds logicalBounds(const Monitor& m) {
@@ -36,7 +38,8 @@ LogicalBounds logicalBounds(const Monitor& m) {
 }
 
 // The first screen, in the platform's order, whose logical bounds hold (x, y).
-std::optional<Monitor> screenAt(const std::optional<std::vector<Monitor>>& screens, double x, double y) {
+std::optional<Monitor> screenAt(const std::optional<std::vector<Monitor>>& screens, double x,
+                                double y) {
     if (!screens) return std::nullopt;
     for (const auto& m : *screens)
         if (logicalBounds(m).contains(x, y)) return m;

@@ -38,8 +38,7 @@ inline constexpr double kHotkeyFallbackTop = 28;
 // edges of the screen it lands on, 4 points below the item. The cursor (in
 // physical pixels) picks the screen whose scale converts the rectangle, and
 // replaces the anchor when the rectangle is more than two tray widths away.
-void position_under_tray(Platform& platform, const TrayRect& tray,
-                         std::optional<Point> cursor);
+void position_under_tray(Platform& platform, const TrayRect& tray, std::optional<Point> cursor);
 
 // Tray click: hide when shown; else, unless within the focus-loss guard,
 // place under the tray item, show and focus.

@@ -62,11 +62,12 @@ public:
 </interface></node>)XML";
         GDBusNodeInfo* info = g_dbus_node_info_new_for_xml(xml, nullptr);
         static const GDBusInterfaceVTable vtable = {onCall, onGet, nullptr, {nullptr}};
-        objectId_ = g_dbus_connection_register_object(bus_, "/StatusNotifierWatcher", info->interfaces[0],
-                                                      &vtable, this, nullptr, nullptr);
+        objectId_ = g_dbus_connection_register_object(
+            bus_, "/StatusNotifierWatcher", info->interfaces[0], &vtable, this, nullptr, nullptr);
         g_dbus_node_info_unref(info);
-        ownerId_ = g_bus_own_name_on_connection(bus_, "org.kde.StatusNotifierWatcher", G_BUS_NAME_OWNER_FLAGS_NONE,
-                                                nullptr, nullptr, nullptr, nullptr);
+        ownerId_ = g_bus_own_name_on_connection(bus_, "org.kde.StatusNotifierWatcher",
+                                                G_BUS_NAME_OWNER_FLAGS_NONE, nullptr, nullptr,
+                                                nullptr, nullptr);
     }
     ~Watcher() {
         g_bus_unown_name(ownerId_);
@@ -77,18 +78,20 @@ public:
     void restart() {
         g_bus_unown_name(ownerId_);
         pumpFor(200);
-        ownerId_ = g_bus_own_name_on_connection(bus_, "org.kde.StatusNotifierWatcher", G_BUS_NAME_OWNER_FLAGS_NONE,
-                                                nullptr, nullptr, nullptr, nullptr);
+        ownerId_ = g_bus_own_name_on_connection(bus_, "org.kde.StatusNotifierWatcher",
+                                                G_BUS_NAME_OWNER_FLAGS_NONE, nullptr, nullptr,
+                                                nullptr, nullptr);
     }
 
-    std::string service;       // as registered: the item's bus name
-    std::string sender;        // the unique name that registered it
+    std::string service;  // as registered: the item's bus name
+    std::string sender;   // the unique name that registered it
     std::string labelAtRegistration;
     int registrations = 0;
 
 private:
-    static void onCall(GDBusConnection* bus, const gchar* sender, const gchar*, const gchar*, const gchar* method,
-                       GVariant* params, GDBusMethodInvocation* invocation, gpointer data) {
+    static void onCall(GDBusConnection* bus, const gchar* sender, const gchar*, const gchar*,
+                       const gchar* method, GVariant* params, GDBusMethodInvocation* invocation,
+                       gpointer data) {
         auto* self = static_cast<Watcher*>(data);
         if (std::string(method) == "RegisterStatusNotifierItem") {
             const char* service = nullptr;
@@ -100,8 +103,8 @@ private:
             // to draw it.
             GVariant* reply = g_dbus_connection_call_sync(
                 bus, sender, "/StatusNotifierItem", "org.freedesktop.DBus.Properties", "Get",
-                g_variant_new("(ss)", "org.kde.StatusNotifierItem", "XAyatanaLabel"), G_VARIANT_TYPE("(v)"),
-                G_DBUS_CALL_FLAGS_NONE, 2000, nullptr, nullptr);
+                g_variant_new("(ss)", "org.kde.StatusNotifierItem", "XAyatanaLabel"),
+                G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NONE, 2000, nullptr, nullptr);
             if (reply) {
                 GVariant* value = nullptr;
                 g_variant_get(reply, "(v)", &value);
@@ -112,8 +115,8 @@ private:
         }
         g_dbus_method_invocation_return_value(invocation, nullptr);
     }
-    static GVariant* onGet(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* property,
-                           GError**, gpointer data) {
+    static GVariant* onGet(GDBusConnection*, const gchar*, const gchar*, const gchar*,
+                           const gchar* property, GError**, gpointer data) {
         auto* self = static_cast<Watcher*>(data);
         const std::string name = property;
         if (name == "IsStatusNotifierHostRegistered") return g_variant_new_boolean(TRUE);
@@ -148,11 +151,13 @@ public:
 </interface></node>)XML";
         GDBusNodeInfo* info = g_dbus_node_info_new_for_xml(xml, nullptr);
         static const GDBusInterfaceVTable vtable = {onCall, nullptr, nullptr, {nullptr}};
-        objectId_ = g_dbus_connection_register_object(bus_, "/org/freedesktop/Notifications", info->interfaces[0],
-                                                      &vtable, this, nullptr, nullptr);
+        objectId_ =
+            g_dbus_connection_register_object(bus_, "/org/freedesktop/Notifications",
+                                              info->interfaces[0], &vtable, this, nullptr, nullptr);
         g_dbus_node_info_unref(info);
-        ownerId_ = g_bus_own_name_on_connection(bus_, "org.freedesktop.Notifications", G_BUS_NAME_OWNER_FLAGS_NONE,
-                                                nullptr, nullptr, nullptr, nullptr);
+        ownerId_ = g_bus_own_name_on_connection(bus_, "org.freedesktop.Notifications",
+                                                G_BUS_NAME_OWNER_FLAGS_NONE, nullptr, nullptr,
+                                                nullptr, nullptr);
     }
     ~NotificationDaemon() {
         g_bus_unown_name(ownerId_);
@@ -167,16 +172,18 @@ public:
     std::vector<Shown> shown;
 
 private:
-    static void onCall(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* method,
-                       GVariant* params, GDBusMethodInvocation* invocation, gpointer data) {
+    static void onCall(GDBusConnection*, const gchar*, const gchar*, const gchar*,
+                       const gchar* method, GVariant* params, GDBusMethodInvocation* invocation,
+                       gpointer data) {
         auto* self = static_cast<NotificationDaemon*>(data);
         if (std::string(method) == "Notify") {
             const char* title = nullptr;
             const char* body = nullptr;
-            g_variant_get(params, "(&su&s&s&sasa{sv}i)", nullptr, nullptr, nullptr, &title, &body, nullptr, nullptr,
-                          nullptr);
+            g_variant_get(params, "(&su&s&s&sasa{sv}i)", nullptr, nullptr, nullptr, &title, &body,
+                          nullptr, nullptr, nullptr);
             self->shown.push_back({title, body});
-            g_dbus_method_invocation_return_value(invocation, g_variant_new("(u)", static_cast<guint32>(self->shown.size())));
+            g_dbus_method_invocation_return_value(
+                invocation, g_variant_new("(u)", static_cast<guint32>(self->shown.size())));
             return;
         }
         const char* none[] = {nullptr};
@@ -210,10 +217,11 @@ public:
 </node>)XML";
         info_ = g_dbus_node_info_new_for_xml(xml, nullptr);
         static const GDBusInterfaceVTable vtable = {onCall, onGet, nullptr, {nullptr}};
-        objectId_ = g_dbus_connection_register_object(bus_, kPath, info_->interfaces[0], &vtable, this, nullptr,
-                                                      nullptr);
-        ownerId_ = g_bus_own_name_on_connection(bus_, "org.freedesktop.portal.Desktop", G_BUS_NAME_OWNER_FLAGS_NONE,
-                                                nullptr, nullptr, nullptr, nullptr);
+        objectId_ = g_dbus_connection_register_object(bus_, kPath, info_->interfaces[0], &vtable,
+                                                      this, nullptr, nullptr);
+        ownerId_ = g_bus_own_name_on_connection(bus_, "org.freedesktop.portal.Desktop",
+                                                G_BUS_NAME_OWNER_FLAGS_NONE, nullptr, nullptr,
+                                                nullptr, nullptr);
     }
     ~ShortcutPortal() {
         g_bus_unown_name(ownerId_);
@@ -226,13 +234,14 @@ public:
 
     // A press of the shortcut `id` in the last session.
     void activate(const std::string& id) {
-        g_dbus_connection_emit_signal(bus_, nullptr, kPath, kInterface, "Activated",
-                                      g_variant_new("(ost@a{sv})", session.c_str(), id.c_str(), guint64{0},
-                                                    g_variant_new_array(G_VARIANT_TYPE("{sv}"), nullptr, 0)),
-                                      nullptr);
+        g_dbus_connection_emit_signal(
+            bus_, nullptr, kPath, kInterface, "Activated",
+            g_variant_new("(ost@a{sv})", session.c_str(), id.c_str(), guint64{0},
+                          g_variant_new_array(G_VARIANT_TYPE("{sv}"), nullptr, 0)),
+            nullptr);
     }
 
-    std::string session;  // the last session's handle
+    std::string session;                                     // the last session's handle
     std::vector<std::pair<std::string, std::string>> bound;  // id, preferred trigger
     int closed = 0;
 
@@ -247,11 +256,12 @@ private:
         return std::string(kPath) + "/request/" + name + "/" + token;
     }
     void respond(const char* sender, const std::string& path, GVariant* results) {
-        g_dbus_connection_emit_signal(bus_, sender, path.c_str(), "org.freedesktop.portal.Request", "Response",
-                                      g_variant_new("(u@a{sv})", 0u, results), nullptr);
+        g_dbus_connection_emit_signal(bus_, sender, path.c_str(), "org.freedesktop.portal.Request",
+                                      "Response", g_variant_new("(u@a{sv})", 0u, results), nullptr);
     }
-    static void onCall(GDBusConnection*, const gchar* sender, const gchar*, const gchar* iface, const gchar* method,
-                       GVariant* params, GDBusMethodInvocation* invocation, gpointer data) {
+    static void onCall(GDBusConnection*, const gchar* sender, const gchar*, const gchar* iface,
+                       const gchar* method, GVariant* params, GDBusMethodInvocation* invocation,
+                       gpointer data) {
         auto* self = static_cast<ShortcutPortal*>(data);
         const std::string name = method;
         if (std::string(iface) == "org.freedesktop.portal.Session") {
@@ -270,13 +280,15 @@ private:
             self->session = std::string(kPath) + "/session/" + who + "/" + token;
             static const GDBusInterfaceVTable vtable = {onCall, nullptr, nullptr, {nullptr}};
             self->sessionObjects_.push_back(g_dbus_connection_register_object(
-                self->bus_, self->session.c_str(), self->info_->interfaces[1], &vtable, self, nullptr, nullptr));
+                self->bus_, self->session.c_str(), self->info_->interfaces[1], &vtable, self,
+                nullptr, nullptr));
             const std::string path = requestPath(sender, options);
             g_variant_unref(options);
             g_dbus_method_invocation_return_value(invocation, g_variant_new("(o)", path.c_str()));
             GVariantBuilder results;
             g_variant_builder_init(&results, G_VARIANT_TYPE("a{sv}"));
-            g_variant_builder_add(&results, "{sv}", "session_handle", g_variant_new_string(self->session.c_str()));
+            g_variant_builder_add(&results, "{sv}", "session_handle",
+                                  g_variant_new_string(self->session.c_str()));
             self->respond(sender, path, g_variant_builder_end(&results));
             return;
         }
@@ -295,7 +307,8 @@ private:
                 self->bound.emplace_back(id, trigger);
                 GVariantBuilder described;
                 g_variant_builder_init(&described, G_VARIANT_TYPE("a{sv}"));
-                g_variant_builder_add(&described, "{sv}", "trigger_description", g_variant_new_string("Ctrl+Alt+S"));
+                g_variant_builder_add(&described, "{sv}", "trigger_description",
+                                      g_variant_new_string("Ctrl+Alt+S"));
                 g_variant_builder_add(&out, "(sa{sv})", id, &described);
                 g_variant_unref(props);
             }
@@ -309,10 +322,11 @@ private:
             self->respond(sender, path, g_variant_builder_end(&results));
             return;
         }
-        g_dbus_method_invocation_return_error(invocation, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_METHOD, "no %s", method);
+        g_dbus_method_invocation_return_error(invocation, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_METHOD,
+                                              "no %s", method);
     }
-    static GVariant* onGet(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GError**,
-                           gpointer) {
+    static GVariant* onGet(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*,
+                           GError**, gpointer) {
         return g_variant_new_uint32(1);
     }
 

@@ -10,10 +10,10 @@
 #include <filesystem>
 #include <string>
 
-#include "core/json.hpp"
-#include "local_update_server.hpp"
 #include "adapters/update/install.hpp"
 #include "adapters/update/updater.hpp"
+#include "core/json.hpp"
+#include "local_update_server.hpp"
 
 namespace {
 

@@ -80,12 +80,13 @@ protected:
         delete session_;
     }
 
-    static GVariant* call(const std::string& dest, const char* path, const char* iface, const char* method,
-                          GVariant* params, const char* replyType = nullptr) {
+    static GVariant* call(const std::string& dest, const char* path, const char* iface,
+                          const char* method, GVariant* params, const char* replyType = nullptr) {
         GError* error = nullptr;
-        GVariant* reply = g_dbus_connection_call_sync(bus_, dest.c_str(), path, iface, method, params,
-                                                      replyType ? G_VARIANT_TYPE(replyType) : nullptr,
-                                                      G_DBUS_CALL_FLAGS_NONE, 10000, nullptr, &error);
+        GVariant* reply =
+            g_dbus_connection_call_sync(bus_, dest.c_str(), path, iface, method, params,
+                                        replyType ? G_VARIANT_TYPE(replyType) : nullptr,
+                                        G_DBUS_CALL_FLAGS_NONE, 10000, nullptr, &error);
         if (!reply) {
             ADD_FAILURE() << method << ": " << (error ? error->message : "?");
             if (error) g_error_free(error);
@@ -94,8 +95,9 @@ protected:
     }
 
     static std::string itemProperty(const char* name) {
-        GVariant* reply = call(watcher_->sender, "/StatusNotifierItem", "org.freedesktop.DBus.Properties", "Get",
-                               g_variant_new("(ss)", "org.kde.StatusNotifierItem", name), "(v)");
+        GVariant* reply =
+            call(watcher_->sender, "/StatusNotifierItem", "org.freedesktop.DBus.Properties", "Get",
+                 g_variant_new("(ss)", "org.kde.StatusNotifierItem", name), "(v)");
         if (!reply) return {};
         GVariant* value = nullptr;
         g_variant_get(reply, "(v)", &value);
@@ -113,8 +115,9 @@ protected:
     }
 
     static void activate(int x, int y) {
-        GVariant* reply = call(watcher_->sender, "/StatusNotifierItem", "org.kde.StatusNotifierItem", "Activate",
-                               g_variant_new("(ii)", x, y));
+        GVariant* reply =
+            call(watcher_->sender, "/StatusNotifierItem", "org.kde.StatusNotifierItem", "Activate",
+                 g_variant_new("(ii)", x, y));
         if (reply) g_variant_unref(reply);
     }
 
@@ -145,8 +148,9 @@ protected:
         g_variant_unref(root);
         g_variant_unref(layout);
         ASSERT_GE(found, 0) << "no menu item " << label;
-        GVariant* reply = call(watcher_->sender, "/MenuBar", "com.canonical.dbusmenu", "Event",
-                               g_variant_new("(isvu)", found, "clicked", g_variant_new_string(""), 0u));
+        GVariant* reply =
+            call(watcher_->sender, "/MenuBar", "com.canonical.dbusmenu", "Event",
+                 g_variant_new("(isvu)", found, "clicked", g_variant_new_string(""), 0u));
         if (reply) g_variant_unref(reply);
     }
 
@@ -178,11 +182,13 @@ protected:
 
     static WindowState window(const char* label) {
         WindowState state;
-        GVariant* reply = call(kControlName, "/io/brightfold/TestControl", "io.brightfold.TestControl",
-                               "WindowState", g_variant_new("(s)", label), "(bbiiii)");
+        GVariant* reply =
+            call(kControlName, "/io/brightfold/TestControl", "io.brightfold.TestControl",
+                 "WindowState", g_variant_new("(s)", label), "(bbiiii)");
         if (!reply) return state;
         gboolean visible = FALSE, active = FALSE;
-        g_variant_get(reply, "(bbiiii)", &visible, &active, &state.x, &state.y, &state.width, &state.height);
+        g_variant_get(reply, "(bbiiii)", &visible, &active, &state.x, &state.y, &state.width,
+                      &state.height);
         state.visible = visible;
         state.active = active;
         g_variant_unref(reply);
@@ -192,8 +198,9 @@ protected:
     static bool pageLoaded(const char* label) {
         GError* error = nullptr;
         GVariant* reply = g_dbus_connection_call_sync(
-            bus_, kControlName, "/io/brightfold/TestControl", "io.brightfold.TestControl", "PageState",
-            g_variant_new("(s)", label), G_VARIANT_TYPE("(bs)"), G_DBUS_CALL_FLAGS_NONE, 2000, nullptr, &error);
+            bus_, kControlName, "/io/brightfold/TestControl", "io.brightfold.TestControl",
+            "PageState", g_variant_new("(s)", label), G_VARIANT_TYPE("(bs)"),
+            G_DBUS_CALL_FLAGS_NONE, 2000, nullptr, &error);
         if (!reply) {
             g_error_free(error);  // not up yet
             return false;
@@ -205,8 +212,9 @@ protected:
     }
 
     static std::string pageUri(const char* label) {
-        GVariant* reply = call(kControlName, "/io/brightfold/TestControl", "io.brightfold.TestControl",
-                               "PageState", g_variant_new("(s)", label), "(bs)");
+        GVariant* reply =
+            call(kControlName, "/io/brightfold/TestControl", "io.brightfold.TestControl",
+                 "PageState", g_variant_new("(s)", label), "(bs)");
         if (!reply) return {};
         const char* uri = nullptr;
         g_variant_get(reply, "(b&s)", nullptr, &uri);
@@ -217,7 +225,8 @@ protected:
 
     // Runs the body of an async function in a page; its result as JSON.
     static Json eval(const char* label, const std::string& body) {
-        return evalResult(call(kControlName, "/io/brightfold/TestControl", "io.brightfold.TestControl", "Eval",
+        return evalResult(call(kControlName, "/io/brightfold/TestControl",
+                               "io.brightfold.TestControl", "Eval",
                                g_variant_new("(ss)", label, body.c_str()), "(s)"));
     }
 
@@ -256,8 +265,9 @@ protected:
     }
 
     static void warpPointer(int x, int y) {
-        GVariant* reply = call(kControlName, "/io/brightfold/TestControl", "io.brightfold.TestControl",
-                               "WarpPointer", g_variant_new("(ii)", x, y));
+        GVariant* reply =
+            call(kControlName, "/io/brightfold/TestControl", "io.brightfold.TestControl",
+                 "WarpPointer", g_variant_new("(ii)", x, y));
         if (reply) g_variant_unref(reply);
     }
 
@@ -272,7 +282,8 @@ protected:
 
 TEST_F(DesktopApp, StartsWithNoWindowVisibleAndTheItemLabelledDollar) {
     EXPECT_EQ(watcher_->labelAtRegistration, "$");
-    EXPECT_TRUE(watcher_->service.rfind("org.kde.StatusNotifierItem-", 0) == 0) << watcher_->service;
+    EXPECT_TRUE(watcher_->service.rfind("org.kde.StatusNotifierItem-", 0) == 0)
+        << watcher_->service;
     EXPECT_FALSE(window("main").visible);
     EXPECT_FALSE(window("popover").visible);
     EXPECT_EQ(itemProperty("Id"), "brightfold-tray");
@@ -283,15 +294,17 @@ TEST_F(DesktopApp, MainPageIsMadeWhenItsWindowFirstShowsInTheSameWebProcess) {
     EXPECT_EQ(pageUri("main"), "") << "the main page was loaded before its window was shown";
     EXPECT_EQ(webProcesses(), 1);
     clickMenu("Open Brightfold");
-    ASSERT_TRUE(waitUntil([] { return pageLoaded("main"); }, 60000)) << "the main page never loaded";
+    ASSERT_TRUE(waitUntil([] { return pageLoaded("main"); }, 60000))
+        << "the main page never loaded";
     EXPECT_TRUE(window("main").visible);
     // Both pages share the popover's web process.
     EXPECT_EQ(webProcesses(), 1);
-    Json info = eval("main", "return await window.webkit.messageHandlers.brightfold.postMessage("
-                             "{cmd: 'app_info', args: {}});");
+    Json info = eval("main",
+                     "return await window.webkit.messageHandlers.brightfold.postMessage("
+                     "{cmd: 'app_info', args: {}});");
     EXPECT_EQ(info["value"]["name"], "Brightfold");
-    GVariant* reply = call(kControlName, "/io/brightfold/TestControl", "io.brightfold.TestControl", "Close",
-                           g_variant_new("(s)", "main"));
+    GVariant* reply = call(kControlName, "/io/brightfold/TestControl", "io.brightfold.TestControl",
+                           "Close", g_variant_new("(s)", "main"));
     if (reply) g_variant_unref(reply);
     ASSERT_TRUE(waitUntil([] { return !window("main").visible; }, 5000));
 }
@@ -314,7 +327,8 @@ TEST_F(DesktopApp, LabelTitleAndTooltipFollowTheTrayTitle) {
     EXPECT_EQ(itemProperty("XAyatanaLabel"), "  $7 MRR ");
     reply = eval("popover",
                  "return await window.webkit.messageHandlers.brightfold.postMessage("
-                 "{cmd: 'set_tray_title', args: {title: " + Json(expected).dump() + "}});");
+                 "{cmd: 'set_tray_title', args: {title: " +
+                     Json(expected).dump() + "}});");
     EXPECT_EQ(itemProperty("XAyatanaLabel"), expected);
 }
 
@@ -343,7 +357,8 @@ TEST_F(DesktopApp, ActivateOpensThePopoverUnderThePoint) {
     EXPECT_LT(popover.y, 40);
     // Centred under the point, 8 points from the right screen edge at most.
     EXPECT_EQ(popover.x, 900 - 168);
-    ASSERT_TRUE(waitUntil([] { return window("popover").active; }, 5000)) << "the popover did not take the focus";
+    ASSERT_TRUE(waitUntil([] { return window("popover").active; }, 5000))
+        << "the popover did not take the focus";
 
     // A second click while it is shown and focused closes it.
     activate(900, 6);
@@ -354,7 +369,8 @@ TEST_F(DesktopApp, ClickRightAfterAFocusLossLeavesThePopoverClosed) {
     using Clock = std::chrono::steady_clock;
     auto hidePopover = [] {
         eval("popover",
-             "return await window.webkit.messageHandlers.brightfold.postMessage({cmd: 'hide_popover', args: {}});");
+             "return await window.webkit.messageHandlers.brightfold.postMessage({cmd: "
+             "'hide_popover', args: {}});");
         waitUntil([] { return !window("popover").visible; }, 5000);
     };
     warpPointer(900, 6);
@@ -376,11 +392,13 @@ TEST_F(DesktopApp, ClickRightAfterAFocusLossLeavesThePopoverClosed) {
 
         // The click that caused the focus loss arrives right after it.
         activate(900, 6);
-        const double elapsedMs = std::chrono::duration<double, std::milli>(Clock::now() - before).count();
+        const double elapsedMs =
+            std::chrono::duration<double, std::milli>(Clock::now() - before).count();
         pumpFor(150);
         if (elapsedMs < 250) {
             judged = true;
-            EXPECT_FALSE(window("popover").visible) << "reopened " << elapsedMs << " ms after the focus loss";
+            EXPECT_FALSE(window("popover").visible)
+                << "reopened " << elapsedMs << " ms after the focus loss";
         }
         hidePopover();
     }
@@ -414,7 +432,8 @@ TEST_F(DesktopApp, BridgeRoundTripAndErrors) {
     EXPECT_EQ(unknown["ok"], false);
     EXPECT_TRUE(unknown["error"].is_string());
 
-    Json malformed = eval("main", "return await window.webkit.messageHandlers.brightfold.postMessage(42);");
+    Json malformed =
+        eval("main", "return await window.webkit.messageHandlers.brightfold.postMessage(42);");
     EXPECT_EQ(malformed["ok"], false);
 
     // Hostile nesting in the args is refused with a clear error, and the
@@ -424,7 +443,8 @@ TEST_F(DesktopApp, BridgeRoundTripAndErrors) {
                      "return await window.webkit.messageHandlers.brightfold.postMessage("
                      "{cmd: 'app_info', args: {deep: a}});");
     EXPECT_EQ(deep["ok"], false);
-    EXPECT_NE(deep["error"].get<std::string>().find("malformed request"), std::string::npos) << deep;
+    EXPECT_NE(deep["error"].get<std::string>().find("malformed request"), std::string::npos)
+        << deep;
     EXPECT_EQ(eval("main",
                    "return await window.webkit.messageHandlers.brightfold.postMessage("
                    "{cmd: 'app_info', args: {}});")["ok"],
@@ -440,8 +460,8 @@ TEST_F(DesktopApp, BridgeRoundTripAndErrors) {
 
 TEST_F(DesktopApp, ShortcutRegistrationFollowsTheSetting) {
     auto registered = [] {
-        GVariant* reply = call(kControlName, "/io/brightfold/TestControl", "io.brightfold.TestControl",
-                               "HotkeyRegistered", nullptr, "(b)");
+        GVariant* reply = call(kControlName, "/io/brightfold/TestControl",
+                               "io.brightfold.TestControl", "HotkeyRegistered", nullptr, "(b)");
         gboolean value = FALSE;
         if (reply) {
             g_variant_get(reply, "(b)", &value);
@@ -450,9 +470,10 @@ TEST_F(DesktopApp, ShortcutRegistrationFollowsTheSetting) {
         return value == TRUE;
     };
     auto push = [](bool enabled) {
-        return eval("popover", std::string("return await window.webkit.messageHandlers.brightfold.postMessage("
-                                           "{cmd: 'set_hotkey_enabled', args: {enabled: ") +
-                                   (enabled ? "true" : "false") + "}});");
+        return eval("popover",
+                    std::string("return await window.webkit.messageHandlers.brightfold.postMessage("
+                                "{cmd: 'set_hotkey_enabled', args: {enabled: ") +
+                        (enabled ? "true" : "false") + "}});");
     };
     // The popover page pushed the stored setting (on) at its start.
     EXPECT_TRUE(registered());
@@ -476,7 +497,8 @@ TEST_F(DesktopApp, PopoverShowsTheFiguresOfTheSeededDocument) {
     ASSERT_TRUE(waitUntil(
         [] {
             Json text = eval("popover", "return document.body.innerText;");
-            return text.is_string() && text.get<std::string>().find("$1,200") != std::string::npos &&
+            return text.is_string() &&
+                   text.get<std::string>().find("$1,200") != std::string::npos &&
                    text.get<std::string>().find("$14,400") != std::string::npos;
         },
         10000))
@@ -502,8 +524,8 @@ TEST_F(DesktopApp, PagesStayOnTheAppWhenTheyTryToLeave) {
 TEST_F(DesktopApp, ClosingTheMainWindowHidesItAndKeepsItsPage) {
     ASSERT_TRUE(window("main").visible);
     eval("main", "window.__keptAcrossClose = 'still here'; return true;");
-    GVariant* reply = call(kControlName, "/io/brightfold/TestControl", "io.brightfold.TestControl", "Close",
-                           g_variant_new("(s)", "main"));
+    GVariant* reply = call(kControlName, "/io/brightfold/TestControl", "io.brightfold.TestControl",
+                           "Close", g_variant_new("(s)", "main"));
     if (reply) g_variant_unref(reply);
     ASSERT_TRUE(waitUntil([] { return !window("main").visible; }, 5000));
     EXPECT_EQ(eval("main", "return window.__keptAcrossClose;"), "still here");
@@ -520,11 +542,13 @@ public:
 </interface></node>)XML";
         GDBusNodeInfo* info = g_dbus_node_info_new_for_xml(xml, nullptr);
         static const GDBusInterfaceVTable vtable = {onCall, nullptr, nullptr, {nullptr}};
-        objectId_ = g_dbus_connection_register_object(bus_, "/org/freedesktop/FileManager1", info->interfaces[0],
-                                                      &vtable, this, nullptr, nullptr);
+        objectId_ =
+            g_dbus_connection_register_object(bus_, "/org/freedesktop/FileManager1",
+                                              info->interfaces[0], &vtable, this, nullptr, nullptr);
         g_dbus_node_info_unref(info);
-        ownerId_ = g_bus_own_name_on_connection(bus_, "org.freedesktop.FileManager1", G_BUS_NAME_OWNER_FLAGS_NONE,
-                                                nullptr, nullptr, nullptr, nullptr);
+        ownerId_ = g_bus_own_name_on_connection(bus_, "org.freedesktop.FileManager1",
+                                                G_BUS_NAME_OWNER_FLAGS_NONE, nullptr, nullptr,
+                                                nullptr, nullptr);
     }
     ~FileManager() {
         g_bus_unown_name(ownerId_);
@@ -533,8 +557,9 @@ public:
     std::vector<std::string> shown;
 
 private:
-    static void onCall(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* method,
-                       GVariant* params, GDBusMethodInvocation* invocation, gpointer data) {
+    static void onCall(GDBusConnection*, const gchar*, const gchar*, const gchar*,
+                       const gchar* method, GVariant* params, GDBusMethodInvocation* invocation,
+                       gpointer data) {
         auto* self = static_cast<FileManager*>(data);
         if (std::string(method) == "ShowItems") {
             GVariantIter* uris = nullptr;
@@ -554,8 +579,10 @@ private:
 const std::string kPageHelpers =
     "const wait = async (f) => { for (let i = 0; i < 400; i++) { const v = f(); if (v) return v;"
     " await new Promise((r) => setTimeout(r, 25)); } throw new Error('timed out'); };"
-    "const button = (text) => [...document.querySelectorAll('button')].find((b) => b.textContent.trim() === text);"
-    "const openSettings = async () => { document.querySelector('button[aria-label=\"Settings\"]').click();"
+    "const button = (text) => [...document.querySelectorAll('button')].find((b) => "
+    "b.textContent.trim() === text);"
+    "const openSettings = async () => { "
+    "document.querySelector('button[aria-label=\"Settings\"]').click();"
     " return wait(() => document.querySelector('[data-testid=settings-view]')); };";
 
 TEST_F(DesktopApp, LaunchAtLoginSwitchCreatesAndRemovesTheAutostartEntry) {
@@ -563,17 +590,18 @@ TEST_F(DesktopApp, LaunchAtLoginSwitchCreatesAndRemovesTheAutostartEntry) {
     ASSERT_FALSE(fs::exists(entry));
     // Opens the settings, waits for the desktop's answer, flips the switch
     // and saves; answers the switch's state as the view opened.
-    const std::string flip = kPageHelpers +
-                             "await openSettings();"
-                             "const sw = await wait(() => document.querySelector("
-                             "'[role=switch][aria-label=\"Launch at login\"]'));"
-                             "await new Promise((r) => setTimeout(r, 500));"
-                             "const before = sw.getAttribute('aria-checked');"
-                             "sw.click();"
-                             "await wait(() => sw.getAttribute('aria-checked') !== before);"
-                             "button('Save settings').click();"
-                             "await wait(() => !document.querySelector('[data-testid=settings-view]'));"
-                             "return before;";
+    const std::string flip =
+        kPageHelpers +
+        "await openSettings();"
+        "const sw = await wait(() => document.querySelector("
+        "'[role=switch][aria-label=\"Launch at login\"]'));"
+        "await new Promise((r) => setTimeout(r, 500));"
+        "const before = sw.getAttribute('aria-checked');"
+        "sw.click();"
+        "await wait(() => sw.getAttribute('aria-checked') !== before);"
+        "button('Save settings').click();"
+        "await wait(() => !document.querySelector('[data-testid=settings-view]'));"
+        "return before;";
     EXPECT_EQ(eval("main", flip), "false");
     ASSERT_TRUE(waitUntil([&] { return fs::exists(entry); }, 5000));
     std::ifstream in(entry);
@@ -598,10 +626,13 @@ TEST_F(DesktopApp, ShowInFilesRevealsTheDataFileThroughTheFileManager) {
     // The click runs after the script returns, so the file manager (this
     // process) is free to answer.
     eval("main", kPageHelpers +
-                     "setTimeout(async () => { await openSettings(); button('Show in Files').click(); }, 100);"
+                     "setTimeout(async () => { await openSettings(); button('Show in "
+                     "Files').click(); }, 100);"
                      "return true;");
-    const std::string expected = "file://" + (home_ / "data/io.brightfold.Brightfold/brightfold.json").string();
-    ASSERT_TRUE(waitUntil([&] { return !files.shown.empty(); }, 10000)) << "the file manager was never asked";
+    const std::string expected =
+        "file://" + (home_ / "data/io.brightfold.Brightfold/brightfold.json").string();
+    ASSERT_TRUE(waitUntil([&] { return !files.shown.empty(); }, 10000))
+        << "the file manager was never asked";
     EXPECT_EQ(files.shown, (std::vector<std::string>{expected}));
     eval("main", kPageHelpers + "button('Cancel').click(); return true;");
 }
@@ -613,8 +644,9 @@ TEST_F(DesktopApp, SecondStartBringsTheMainWindowForwardAndExits) {
     g_object_unref(launcher);
     ASSERT_NE(second, nullptr);
     bool done = false;
-    g_subprocess_wait_async(second, nullptr, +[](GObject*, GAsyncResult*, gpointer flag) { *static_cast<bool*>(flag) = true; },
-                            &done);
+    g_subprocess_wait_async(
+        second, nullptr,
+        +[](GObject*, GAsyncResult*, gpointer flag) { *static_cast<bool*>(flag) = true; }, &done);
     ASSERT_TRUE(waitUntil([&] { return done; }, 20000)) << "the second start did not end";
     EXPECT_TRUE(g_subprocess_get_if_exited(second));
     EXPECT_EQ(g_subprocess_get_exit_status(second), 0);
@@ -625,8 +657,9 @@ TEST_F(DesktopApp, SecondStartBringsTheMainWindowForwardAndExits) {
 TEST_F(DesktopApp, QuitFromTheMenuEndsWithStatusZero) {
     ASSERT_TRUE(window("main").visible);  // even with the main window shown
     bool done = false;
-    g_subprocess_wait_async(app_, nullptr, +[](GObject*, GAsyncResult*, gpointer flag) { *static_cast<bool*>(flag) = true; },
-                            &done);
+    g_subprocess_wait_async(
+        app_, nullptr,
+        +[](GObject*, GAsyncResult*, gpointer flag) { *static_cast<bool*>(flag) = true; }, &done);
     clickMenu("Quit Brightfold");
     ASSERT_TRUE(waitUntil([&] { return done; }, 10000)) << "the application did not end";
     exited_ = true;

@@ -48,13 +48,18 @@ protected:
         ASSERT_NE(app_, nullptr) << (error ? error->message : "spawn failed");
         readStderr();
 
-        ASSERT_TRUE(waitUntil([] { return mainVisible(); }, 60000)) << "the main window was never shown";
+        ASSERT_TRUE(waitUntil([] { return mainVisible(); }, 60000))
+            << "the main window was never shown";
     }
 
     static void TearDownTestSuite() {
         if (app_) {
             g_subprocess_force_exit(app_);
-            waitUntil([] { return g_subprocess_get_if_exited(app_) || g_subprocess_get_if_signaled(app_); }, 5000);
+            waitUntil(
+                [] {
+                    return g_subprocess_get_if_exited(app_) || g_subprocess_get_if_signaled(app_);
+                },
+                5000);
             g_object_unref(app_);
         }
         delete watcher_;
@@ -70,7 +75,8 @@ protected:
         g_input_stream_read_async(
             in, buffer, sizeof buffer, G_PRIORITY_DEFAULT, nullptr,
             +[](GObject* source, GAsyncResult* result, gpointer) {
-                const gssize n = g_input_stream_read_finish(G_INPUT_STREAM(source), result, nullptr);
+                const gssize n =
+                    g_input_stream_read_finish(G_INPUT_STREAM(source), result, nullptr);
                 if (n <= 0) return;
                 stderr_.append(buffer, static_cast<size_t>(n));
                 readStderr();
@@ -114,7 +120,8 @@ protected:
         std::size_t start = 0;
         while (start < stderr_.size()) {
             std::size_t end = stderr_.find('\n', start);
-            const std::string line = stderr_.substr(start, end == std::string::npos ? end : end - start);
+            const std::string line =
+                stderr_.substr(start, end == std::string::npos ? end : end - start);
             if (line.find(text) != std::string::npos) ++count;
             if (end == std::string::npos) break;
             start = end + 1;
@@ -133,16 +140,19 @@ protected:
 
 TEST_F(TrayMissing, ShowsTheMainWindowAndSaysOnceWhatToInstall) {
     EXPECT_TRUE(mainVisible());
-    ASSERT_TRUE(waitUntil([] { return !notifications_->shown.empty(); }, 10000)) << "no notification was sent";
+    ASSERT_TRUE(waitUntil([] { return !notifications_->shown.empty(); }, 10000))
+        << "no notification was sent";
     pumpFor(500);
     ASSERT_EQ(notifications_->shown.size(), 1u);
-    EXPECT_NE(notifications_->shown[0].body.find("AppIndicator/KStatusNotifierItem"), std::string::npos)
+    EXPECT_NE(notifications_->shown[0].body.find("AppIndicator/KStatusNotifierItem"),
+              std::string::npos)
         << notifications_->shown[0].body;
 
     // One line on standard error, ended by its newline.
     ASSERT_TRUE(waitUntil([] { return linesContaining("no tray host") == 1; }, 5000)) << stderr_;
     const std::size_t at = stderr_.find("no tray host");
-    EXPECT_NE(stderr_.find('\n', at), std::string::npos) << "the warning does not end with a newline";
+    EXPECT_NE(stderr_.find('\n', at), std::string::npos)
+        << "the warning does not end with a newline";
 }
 
 TEST_F(TrayMissing, ClosingTheMainWindowLeavesItReachable) {
@@ -155,14 +165,16 @@ TEST_F(TrayMissing, ClosingTheMainWindowLeavesItReachable) {
 }
 
 TEST_F(TrayMissing, ShortcutIsBoundThroughThePortalAndTogglesThePopover) {
-    ASSERT_TRUE(waitUntil([] { return !portal_->bound.empty(); }, 30000)) << "the portal was never asked to bind";
+    ASSERT_TRUE(waitUntil([] { return !portal_->bound.empty(); }, 30000))
+        << "the portal was never asked to bind";
     ASSERT_EQ(portal_->bound.size(), 1u);
     EXPECT_EQ(portal_->bound[0].first, "toggle-popover");
     EXPECT_EQ(portal_->bound[0].second, "CTRL+ALT+s");
     EXPECT_TRUE(hotkeyRegistered());
 
     portal_->activate("toggle-popover");
-    ASSERT_TRUE(waitUntil([] { return visible("popover"); }, 10000)) << "the press did not open the popover";
+    ASSERT_TRUE(waitUntil([] { return visible("popover"); }, 10000))
+        << "the press did not open the popover";
     // A press of a shortcut the app did not bind does nothing.
     portal_->activate("something-else");
     pumpFor(500);
@@ -184,7 +196,8 @@ TEST_F(TrayMissing, ShortcutIsBoundThroughThePortalAndTogglesThePopover) {
 TEST_F(TrayMissing, AWatcherThatAppearsLaterTakesTheItemBackToTheTray) {
     ASSERT_TRUE(mainVisible());
     watcher_ = new Watcher(bus_);
-    ASSERT_TRUE(waitUntil([] { return watcher_->registrations == 1; }, 10000)) << "the item never registered";
+    ASSERT_TRUE(waitUntil([] { return watcher_->registrations == 1; }, 10000))
+        << "the item never registered";
     EXPECT_TRUE(waitUntil([] { return !mainVisible(); }, 5000)) << "the main window stayed up";
     // Closing now hides to the tray again; no second notice.
     EXPECT_EQ(notifications_->shown.size(), 1u);

@@ -33,7 +33,8 @@ constexpr const char* kElement = "element-6066-11e4-a52e-4f735466cecf";
 
 // A port nobody listens on right now.
 int freePort() {
-    GSocket* socket = g_socket_new(G_SOCKET_FAMILY_IPV4, G_SOCKET_TYPE_STREAM, G_SOCKET_PROTOCOL_TCP, nullptr);
+    GSocket* socket =
+        g_socket_new(G_SOCKET_FAMILY_IPV4, G_SOCKET_TYPE_STREAM, G_SOCKET_PROTOCOL_TCP, nullptr);
     GInetAddress* loopback = g_inet_address_new_loopback(G_SOCKET_FAMILY_IPV4);
     GSocketAddress* any = g_inet_socket_address_new(loopback, 0);
     g_socket_bind(socket, any, TRUE, nullptr);
@@ -68,31 +69,37 @@ protected:
             desktop_->launcher(G_SUBPROCESS_FLAGS_NONE, "io.brightfold.TestControl.WebDriver");
         const std::string portArg = "--port=" + std::to_string(port);
         GError* error = nullptr;
-        driver_ = g_subprocess_launcher_spawn(launcher, &error, gDriverPath.c_str(), portArg.c_str(), nullptr);
+        driver_ = g_subprocess_launcher_spawn(launcher, &error, gDriverPath.c_str(),
+                                              portArg.c_str(), nullptr);
         g_object_unref(launcher);
         ASSERT_NE(driver_, nullptr) << (error ? error->message : "spawn failed");
 
         http_ = new httplib::Client("127.0.0.1", port);
         http_->set_read_timeout(120, 0);
-        ASSERT_TRUE(waitUntil([] { return http_->Get("/status") != nullptr; }, 20000)) << "the driver never answered";
+        ASSERT_TRUE(waitUntil([] { return http_->Get("/status") != nullptr; }, 20000))
+            << "the driver never answered";
 
         Json capabilities = {{"capabilities",
                               {{"alwaysMatch",
-                                {{"webkitgtk:browserOptions", {{"binary", gAppPath}, {"args", {"--automation"}}}}}}}}};
+                                {{"webkitgtk:browserOptions",
+                                  {{"binary", gAppPath}, {"args", {"--automation"}}}}}}}}};
         // The watcher must answer the item's registration meanwhile, so the
         // request runs on a thread of its own while this one pumps.
         std::string body;
         std::atomic<bool> answered = false;
         std::thread request([&] {
-            if (auto created = http_->Post("/session", capabilities.dump(), "application/json")) body = created->body;
+            if (auto created = http_->Post("/session", capabilities.dump(), "application/json"))
+                body = created->body;
             answered = true;
         });
         waitUntil([&] { return answered.load(); }, 130000);
         request.join();
         Json reply = Json::parse(body, nullptr, false);
-        ASSERT_TRUE(reply.is_object() && reply["value"].contains("sessionId")) << "no session: " << body;
+        ASSERT_TRUE(reply.is_object() && reply["value"].contains("sessionId"))
+            << "no session: " << body;
         session_ = "/session/" + reply["value"]["sessionId"].get<std::string>();
-        ASSERT_TRUE(waitUntil([] { return watcher_->registrations > 0; }, 30000)) << "the tray item never registered";
+        ASSERT_TRUE(waitUntil([] { return watcher_->registrations > 0; }, 30000))
+            << "the tray item never registered";
     }
 
     static void TearDownTestSuite() {
@@ -112,9 +119,10 @@ protected:
     static std::optional<Json> command(const std::string& method, const std::string& path,
                                        const Json& body = Json::object()) {
         const std::string url = session_ + path;
-        httplib::Result result = method == "GET"      ? http_->Get(url)
-                                 : method == "DELETE" ? http_->Delete(url)
-                                                      : http_->Post(url, body.dump(), "application/json");
+        httplib::Result result = method == "GET" ? http_->Get(url)
+                                 : method == "DELETE"
+                                     ? http_->Delete(url)
+                                     : http_->Post(url, body.dump(), "application/json");
         if (!result) {
             ADD_FAILURE() << method << " " << path << ": no answer";
             return std::nullopt;
@@ -128,7 +136,8 @@ protected:
     }
 
     static Json script(const std::string& body, Json args = Json::array()) {
-        auto value = command("POST", "/execute/sync", {{"script", body}, {"args", std::move(args)}});
+        auto value =
+            command("POST", "/execute/sync", {{"script", body}, {"args", std::move(args)}});
         return value ? *value : Json();
     }
 
@@ -139,7 +148,8 @@ protected:
         for (const Json& handle : *handles) {
             command("POST", "/window", {{"handle", handle}});
             auto url = command("GET", "/url");
-            if (url && url->is_string() && url->get<std::string>().ends_with("/" + page)) return true;
+            if (url && url->is_string() && url->get<std::string>().ends_with("/" + page))
+                return true;
         }
         return false;
     }
@@ -151,15 +161,17 @@ protected:
     // A real click on the element a script returns.
     static void click(const std::string& find) {
         Json element = script(find);
-        ASSERT_TRUE(element.is_object() && element.contains(kElement)) << find << " gave " << element.dump();
+        ASSERT_TRUE(element.is_object() && element.contains(kElement))
+            << find << " gave " << element.dump();
         command("POST", "/element/" + element[kElement].get<std::string>() + "/click");
     }
 
     static std::string trayLabel() {
         GVariant* reply = g_dbus_connection_call_sync(
-            bus_, watcher_->sender.c_str(), "/StatusNotifierItem", "org.freedesktop.DBus.Properties", "Get",
-            g_variant_new("(ss)", "org.kde.StatusNotifierItem", "XAyatanaLabel"), G_VARIANT_TYPE("(v)"),
-            G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
+            bus_, watcher_->sender.c_str(), "/StatusNotifierItem",
+            "org.freedesktop.DBus.Properties", "Get",
+            g_variant_new("(ss)", "org.kde.StatusNotifierItem", "XAyatanaLabel"),
+            G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
         if (!reply) return {};
         GVariant* value = nullptr;
         g_variant_get(reply, "(v)", &value);
@@ -179,41 +191,53 @@ protected:
 
 TEST_F(WebDriver, PopoverShowsTheFiguresOfTheDocument) {
     // A click on the tray item opens the popover, as a tray host sends it.
-    GVariant* reply = g_dbus_connection_call_sync(bus_, watcher_->sender.c_str(), "/StatusNotifierItem",
-                                                  "org.kde.StatusNotifierItem", "Activate",
-                                                  g_variant_new("(ii)", 900, 6), nullptr, G_DBUS_CALL_FLAGS_NONE,
-                                                  5000, nullptr, nullptr);
+    GVariant* reply = g_dbus_connection_call_sync(
+        bus_, watcher_->sender.c_str(), "/StatusNotifierItem", "org.kde.StatusNotifierItem",
+        "Activate", g_variant_new("(ii)", 900, 6), nullptr, G_DBUS_CALL_FLAGS_NONE, 5000, nullptr,
+        nullptr);
     ASSERT_NE(reply, nullptr);
     g_variant_unref(reply);
     ASSERT_TRUE(switchTo("popover.html")) << "the popover is not among the driver's windows";
-    EXPECT_TRUE(untilScript("const t = document.body.innerText;"
-                            "return t.includes('$1,200') && t.includes('$14,400');",
-                            20000))
+    EXPECT_TRUE(
+        untilScript("const t = document.body.innerText;"
+                    "return t.includes('$1,200') && t.includes('$14,400');",
+                    20000))
         << script("return document.body.innerText;").dump();
 }
 
 TEST_F(WebDriver, AnIncomeAddedInTheEditorReachesTheTrayTitle) {
     // The popover's "Open Brightfold" path: the main window and its page.
     ASSERT_TRUE(switchTo("popover.html"));
-    script("window.webkit.messageHandlers.brightfold.postMessage({cmd: 'open_main_window', args: {}});"
-           "return true;");
-    ASSERT_TRUE(waitUntil([] { return switchTo("index.html"); }, 30000)) << "the main window never appeared";
+    script(
+        "window.webkit.messageHandlers.brightfold.postMessage({cmd: 'open_main_window', args: {}});"
+        "return true;");
+    ASSERT_TRUE(waitUntil([] { return switchTo("index.html"); }, 30000))
+        << "the main window never appeared";
     ASSERT_TRUE(untilScript("return !!document.querySelector('[data-testid=dashboard]');", 30000));
 
-    click("return [...document.querySelectorAll('button')].find((b) => b.textContent.trim() === 'Add income');");
+    click(
+        "return [...document.querySelectorAll('button')].find((b) => b.textContent.trim() === 'Add "
+        "income');");
     ASSERT_TRUE(untilScript("return !!document.querySelector('[role=dialog]');", 10000));
-    const std::string field = "const d = document.querySelector('[role=dialog]');"
-                              "const l = [...d.querySelectorAll('label')].find((x) => x.textContent.trim().startsWith(arguments[0]));"
-                              "return l && (l.control || l.querySelector('input'));";
+    const std::string field =
+        "const d = document.querySelector('[role=dialog]');"
+        "const l = [...d.querySelectorAll('label')].find((x) => "
+        "x.textContent.trim().startsWith(arguments[0]));"
+        "return l && (l.control || l.querySelector('input'));";
     Json element = script(field, Json::array({"Name"}));
     ASSERT_TRUE(element.contains(kElement)) << element.dump();
-    command("POST", "/element/" + element[kElement].get<std::string>() + "/value", {{"text", "Globex support"}});
+    command("POST", "/element/" + element[kElement].get<std::string>() + "/value",
+            {{"text", "Globex support"}});
     element = script(field, Json::array({"Amount"}));
     ASSERT_TRUE(element.contains(kElement)) << element.dump();
-    command("POST", "/element/" + element[kElement].get<std::string>() + "/value", {{"text", "300"}});
-    click("const d = document.querySelector('[role=dialog]');"
-          "return [...d.querySelectorAll('button')].find((b) => b.textContent.trim() === 'Add income');");
-    ASSERT_TRUE(untilScript("return !document.querySelector('[role=dialog]');", 10000)) << "the editor stayed open";
+    command("POST", "/element/" + element[kElement].get<std::string>() + "/value",
+            {{"text", "300"}});
+    click(
+        "const d = document.querySelector('[role=dialog]');"
+        "return [...d.querySelectorAll('button')].find((b) => b.textContent.trim() === 'Add "
+        "income');");
+    ASSERT_TRUE(untilScript("return !document.querySelector('[role=dialog]');", 10000))
+        << "the editor stayed open";
 
     // The saved document holds the income, and the tray item says so.
     Json saved;
@@ -228,7 +252,8 @@ TEST_F(WebDriver, AnIncomeAddedInTheEditorReachesTheTrayTitle) {
     EXPECT_EQ(added["name"], "Globex support");
     EXPECT_EQ(added["amount"], 300);
     const brightfold::DataDocument doc = brightfold::normalizeDocument(saved["data"]);
-    const std::string expected = brightfold::trayTitle(doc, static_cast<double>(g_get_real_time()) / 1000.0);
+    const std::string expected =
+        brightfold::trayTitle(doc, static_cast<double>(g_get_real_time()) / 1000.0);
     EXPECT_TRUE(waitUntil([&] { return trayLabel() == expected; }, 10000))
         << "tray label " << trayLabel() << ", expected " << expected;
 }

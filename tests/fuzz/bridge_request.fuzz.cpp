@@ -2,13 +2,14 @@
 // page message): read through the bounded reader without crashing, and a
 // request that is read gives back a command name and an args value that can
 // be written and read again, as the transports do with every reply.
+#include "core/bridge_request.hpp"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "core/bounded_json.hpp"
-#include "core/bridge_request.hpp"
 
 using namespace brightfold;
 
@@ -21,7 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     // The transports echo values back to the page: dumping must cope with
     // whatever the request held (invalid UTF-8 is replaced, as they do).
-    const std::string args = request.value().args.dump(-1, ' ', false, Json::error_handler_t::replace);
+    const std::string args =
+        request.value().args.dump(-1, ' ', false, Json::error_handler_t::replace);
     Result<Json> again = readBoundedJson(args, kBridgeJsonLimits);
     if (!again) __builtin_trap();  // what we write we can read back
     Json reply = {{"ok", true}, {"cmd", request.value().cmd}, {"value", request.value().args}};

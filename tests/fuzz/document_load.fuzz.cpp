@@ -18,8 +18,8 @@
 using namespace brightfold;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    Result<Json> read =
-        readBoundedJson(std::string_view(reinterpret_cast<const char*>(data), size), kDataFileJsonLimits);
+    Result<Json> read = readBoundedJson(std::string_view(reinterpret_cast<const char*>(data), size),
+                                        kDataFileJsonLimits);
     if (!read) return 0;
     const Json& stored = read.value();
 
@@ -48,7 +48,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                     continue;
                 }
                 for (auto f = entry.begin(); f != entry.end(); ++f) {
-                    if (list == std::string("incomes") && (f.key() == "isClient" || f.key() == "kind")) continue;
+                    if (list == std::string("incomes") &&
+                        (f.key() == "isClient" || f.key() == "kind"))
+                        continue;
                     if (!out[i].contains(f.key()) || out[i][f.key()] != f.value()) __builtin_trap();
                 }
             }
@@ -69,11 +71,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Result<DocumentFile> file = readDocumentFile("{\"data\":" + std::string(input) + "}");
         if (!file) {
             // Refused only when the nesting one level down is too deep.
-            if (jsonNestingDepth(input, kDataFileJsonLimits.maxDepth) < kDataFileJsonLimits.maxDepth)
+            if (jsonNestingDepth(input, kDataFileJsonLimits.maxDepth) <
+                kDataFileJsonLimits.maxDepth)
                 __builtin_trap();
         } else {
             const Json beside = Json{{"data", nullptr}};
-            if (documentFileText(file.value().beside, file.value().doc) != documentFileText(beside, doc))
+            if (documentFileText(file.value().beside, file.value().doc) !=
+                documentFileText(beside, doc))
                 __builtin_trap();
             if (toJson(file.value().doc) != written) __builtin_trap();
         }

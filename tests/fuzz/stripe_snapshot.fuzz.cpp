@@ -63,7 +63,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (!object.is_object()) continue;
         const std::string kind = kindOf(object);
         if (kind == "dispute") {
-            if (object.contains("charge") && object["charge"].is_string()) disputed.insert(object["charge"].get<std::string>());
+            if (object.contains("charge") && object["charge"].is_string())
+                disputed.insert(object["charge"].get<std::string>());
         }
     }
     for (const Json& object : *list) {
@@ -72,7 +73,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (kind == "subscription") {
             if (auto sub = mapSubscription(object, "USD", notes)) snapshot.subs.push_back(*sub);
         } else if (kind == "charge") {
-            if (auto charge = mapCharge(object, "USD", notes, disputed.empty() ? nullptr : &disputed))
+            if (auto charge =
+                    mapCharge(object, "USD", notes, disputed.empty() ? nullptr : &disputed))
                 snapshot.charges.push_back(*charge);
         }
     }

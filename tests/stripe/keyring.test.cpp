@@ -9,10 +9,10 @@
 #include <filesystem>
 #include <fstream>
 
+#include "adapters/stripe/stripe_adapters.hpp"
 #include "app/modules.hpp"
 #include "app/ports/stripe_sync.hpp"
 #include "app/stripe/sync_runner.hpp"
-#include "adapters/stripe/stripe_adapters.hpp"
 #include "stripe_test_support.hpp"
 
 namespace brightfold {
@@ -21,12 +21,23 @@ namespace {
 // Every secret the keyring holds for the service, read independently of the
 // key store under test.
 std::vector<std::string> secretsForBrightfold() {
-    static const SecretSchema anyItem = {"org.freedesktop.Secret.Generic", SECRET_SCHEMA_DONT_MATCH_NAME,
-                                         {{"service", SECRET_SCHEMA_ATTRIBUTE_STRING}, {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
-                                         0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+    static const SecretSchema anyItem = {
+        "org.freedesktop.Secret.Generic",
+        SECRET_SCHEMA_DONT_MATCH_NAME,
+        {{"service", SECRET_SCHEMA_ATTRIBUTE_STRING}, {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
+        0,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr};
     GError* error = nullptr;
     GList* items = secret_password_search_sync(
-        &anyItem, static_cast<SecretSearchFlags>(SECRET_SEARCH_ALL | SECRET_SEARCH_UNLOCK | SECRET_SEARCH_LOAD_SECRETS),
+        &anyItem,
+        static_cast<SecretSearchFlags>(SECRET_SEARCH_ALL | SECRET_SEARCH_UNLOCK |
+                                       SECRET_SEARCH_LOAD_SECRETS),
         nullptr, &error, "service", "Brightfold", nullptr);
     EXPECT_EQ(error, nullptr) << (error ? error->message : "");
     if (error) g_error_free(error);
@@ -47,15 +58,17 @@ void lockDefaultCollection() {
     GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
     ASSERT_NE(bus, nullptr) << (error ? error->message : "");
     GVariant* alias = g_dbus_connection_call_sync(
-        bus, "org.freedesktop.secrets", "/org/freedesktop/secrets", "org.freedesktop.Secret.Service", "ReadAlias",
-        g_variant_new("(s)", "default"), G_VARIANT_TYPE("(o)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr, &error);
+        bus, "org.freedesktop.secrets", "/org/freedesktop/secrets",
+        "org.freedesktop.Secret.Service", "ReadAlias", g_variant_new("(s)", "default"),
+        G_VARIANT_TYPE("(o)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr, &error);
     ASSERT_NE(alias, nullptr) << (error ? error->message : "");
     const gchar* collection = nullptr;
     g_variant_get(alias, "(&o)", &collection);
     const gchar* paths[] = {collection, nullptr};
     GVariant* locked = g_dbus_connection_call_sync(
-        bus, "org.freedesktop.secrets", "/org/freedesktop/secrets", "org.freedesktop.Secret.Service", "Lock",
-        g_variant_new("(^ao)", paths), G_VARIANT_TYPE("(aoo)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr, &error);
+        bus, "org.freedesktop.secrets", "/org/freedesktop/secrets",
+        "org.freedesktop.Secret.Service", "Lock", g_variant_new("(^ao)", paths),
+        G_VARIANT_TYPE("(aoo)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr, &error);
     ASSERT_NE(locked, nullptr) << (error ? error->message : "");
     g_variant_unref(locked);
     g_variant_unref(alias);
@@ -65,11 +78,20 @@ void lockDefaultCollection() {
 // How many items the keyring holds for the service, locked or not, without
 // unlocking anything.
 std::size_t itemsForBrightfold() {
-    static const SecretSchema anyItem = {"org.freedesktop.Secret.Generic", SECRET_SCHEMA_DONT_MATCH_NAME,
-                                         {{"service", SECRET_SCHEMA_ATTRIBUTE_STRING}, {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
-                                         0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
-    GList* items = secret_password_search_sync(&anyItem, SECRET_SEARCH_ALL, nullptr, nullptr, "service", "Brightfold",
-                                               nullptr);
+    static const SecretSchema anyItem = {
+        "org.freedesktop.Secret.Generic",
+        SECRET_SCHEMA_DONT_MATCH_NAME,
+        {{"service", SECRET_SCHEMA_ATTRIBUTE_STRING}, {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
+        0,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr};
+    GList* items = secret_password_search_sync(&anyItem, SECRET_SEARCH_ALL, nullptr, nullptr,
+                                               "service", "Brightfold", nullptr);
     const std::size_t n = g_list_length(items);
     g_list_free_full(items, g_object_unref);
     return n;
@@ -79,7 +101,8 @@ std::size_t itemsForBrightfold() {
 void expectNowhereIn(const std::string& dir, const std::string& text) {
     for (const auto& entry : std::filesystem::recursive_directory_iterator(dir)) {
         std::ifstream in(entry.path());
-        const std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::string all((std::istreambuf_iterator<char>(in)),
+                              std::istreambuf_iterator<char>());
         EXPECT_EQ(all.find(text), std::string::npos) << entry.path();
     }
 }
@@ -91,7 +114,8 @@ protected:
         store =
             std::make_unique<DocumentStore>(platform, notifier, dir.path() + "/brightfold.json");
         ASSERT_TRUE(store->open());
-        ctx = std::make_unique<AppContext>(AppContext{platform, *store, notifier, keys.get(), nullptr, nullptr});
+        ctx = std::make_unique<AppContext>(
+            AppContext{platform, *store, notifier, keys.get(), nullptr, nullptr});
         registerStripeCommands(table, *ctx);
     }
     // "Sync now" on a connected document, with the real relay (its server is
@@ -104,7 +128,8 @@ protected:
         sync = makeStripeSyncRunner(*ctx);
         ctx->stripeSync = sync.get();
         std::optional<Result<Json>> reply;
-        table.dispatch("stripe_sync_now", Json::object(), [&](Result<Json> r) { reply = std::move(r); });
+        table.dispatch("stripe_sync_now", Json::object(),
+                       [&](Result<Json> r) { reply = std::move(r); });
         EXPECT_TRUE(platform.runUntil([&] { return reply.has_value(); }));
         EXPECT_TRUE(reply && !*reply) << "the sync should fail";
         return store->doc().settings.stripeLastSyncError;
@@ -127,7 +152,8 @@ protected:
 };
 
 TEST_F(KeyringTest, StoresTrimmedReplacesAndClears) {
-    ASSERT_TRUE(call("stripe_clear_key")) << call("stripe_clear_key").error();  // none stored: success
+    ASSERT_TRUE(call("stripe_clear_key"))
+        << call("stripe_clear_key").error();  // none stored: success
     EXPECT_EQ(call("stripe_has_key").value(), false);
 
     ASSERT_TRUE(call("stripe_set_key", {{"key", "  rk_test_first0000000000aaaa \n"}}));
@@ -154,12 +180,15 @@ TEST_F(KeyringTest, SecretKeysNeverReachTheKeyring) {
 // Run with DBUS_SESSION_BUS_ADDRESS pointing nowhere, and on a private bus
 // where nothing provides a Secret Service.
 TEST_F(KeyringTest, NoSecretServiceFailsClearly) {
-    if (!std::getenv("BRIGHTFOLD_EXPECT_NO_KEYRING")) GTEST_SKIP() << "runs without a Secret Service only";
+    if (!std::getenv("BRIGHTFOLD_EXPECT_NO_KEYRING"))
+        GTEST_SKIP() << "runs without a Secret Service only";
     auto set = call("stripe_set_key", {{"key", "rk_test_first0000000000aaaa"}});
     ASSERT_FALSE(set);
     EXPECT_EQ(set.error().rfind("0|", 0), 0u);
-    EXPECT_NE(set.error().find("No keyring answers on this desktop"), std::string::npos) << set.error();
-    EXPECT_NE(set.error().find("The key was not stored anywhere."), std::string::npos) << set.error();
+    EXPECT_NE(set.error().find("No keyring answers on this desktop"), std::string::npos)
+        << set.error();
+    EXPECT_NE(set.error().find("The key was not stored anywhere."), std::string::npos)
+        << set.error();
     auto cleared = call("stripe_clear_key");
     ASSERT_FALSE(cleared);
     EXPECT_EQ(cleared.error().rfind("0|", 0), 0u);
@@ -168,21 +197,25 @@ TEST_F(KeyringTest, NoSecretServiceFailsClearly) {
     EXPECT_FALSE(read);
     const auto syncError = syncNow();
     ASSERT_TRUE(syncError);
-    EXPECT_NE(syncError->find("No keyring answers on this desktop"), std::string::npos) << *syncError;
+    EXPECT_NE(syncError->find("No keyring answers on this desktop"), std::string::npos)
+        << *syncError;
     // Nothing was written to the data folder instead.
     expectNowhereIn(dir.path(), "rk_test_first");
 }
 
 // Run in a keyring session of its own: it leaves the keyring locked.
 TEST_F(KeyringTest, LockedKeyringWithTheUnlockRefusedFailsClearly) {
-    if (!std::getenv("BRIGHTFOLD_KEYRING_LOCK")) GTEST_SKIP() << "locks the keyring: runs in a session of its own";
+    if (!std::getenv("BRIGHTFOLD_KEYRING_LOCK"))
+        GTEST_SKIP() << "locks the keyring: runs in a session of its own";
     ASSERT_TRUE(call("stripe_set_key", {{"key", "rk_test_first0000000000aaaa"}}));
     lockDefaultCollection();
 
     auto set = call("stripe_set_key", {{"key", "rk_live_second000000000bbbb"}});
     ASSERT_FALSE(set);
-    EXPECT_NE(set.error().find("The keyring is locked and was not unlocked"), std::string::npos) << set.error();
-    EXPECT_NE(set.error().find("The key was not stored anywhere."), std::string::npos) << set.error();
+    EXPECT_NE(set.error().find("The keyring is locked and was not unlocked"), std::string::npos)
+        << set.error();
+    EXPECT_NE(set.error().find("The key was not stored anywhere."), std::string::npos)
+        << set.error();
     EXPECT_EQ(itemsForBrightfold(), 1u);
 
     // The stored key cannot be read: that is said, not taken for "no key".

@@ -65,8 +65,8 @@ std::string formEncode(const StripeQuery& query) {
     static const char* hex = "0123456789ABCDEF";
     auto encode = [](std::string& out, const std::string& text) {
         for (unsigned char c : text) {
-            if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '*' || c == '-' ||
-                c == '.' || c == '_') {
+            if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                c == '*' || c == '-' || c == '.' || c == '_') {
                 out += static_cast<char>(c);
             } else if (c == ' ') {
                 out += '+';
@@ -137,7 +137,8 @@ Result<std::string> CurlStripeClient::get(const std::string& path, const StripeQ
     std::string url = apiBase_ + path;
     if (!query.empty()) url += "?" + formEncode(query);
     headers.list = curl_slist_append(headers.list, headers.auth.c_str());
-    headers.list = curl_slist_append(headers.list, (std::string("Stripe-Version: ") + kStripeVersion).c_str());
+    headers.list =
+        curl_slist_append(headers.list, (std::string("Stripe-Version: ") + kStripeVersion).c_str());
     if (!headers.list) return fail(ErrorKind::failed, "Could not create an HTTP client");
 
     std::string body;
@@ -176,7 +177,8 @@ Result<std::string> CurlStripeClient::get(const std::string& path, const StripeQ
     return stripeHttpError(status, body);
 }
 
-CurlStripeRelay::CurlStripeRelay(Platform& platform, KeyStore& keys, std::string apiBase, CurlRelayOptions options)
+CurlStripeRelay::CurlStripeRelay(Platform& platform, KeyStore& keys, std::string apiBase,
+                                 CurlRelayOptions options)
     : platform_(platform), keys_(keys), apiBase_(std::move(apiBase)), options_(options) {}
 
 CurlStripeRelay::~CurlStripeRelay() {
@@ -204,19 +206,22 @@ void CurlStripeRelay::spawn(std::function<void()> job) {
                               finished});
 }
 
-void CurlStripeRelay::request(std::string path, StripeQuery query, std::function<void(Result<std::string>)> done) {
-    spawn([this, path = std::move(path), query = std::move(query), done = std::move(done)]() mutable {
-        auto result = std::make_shared<Result<std::string>>(fail(""));
-        {
-            CurlStripeClient client(keys_, apiBase_, options_, &cancel_);
-            *result = client.get(path, query);
-        }
-        if (cancel_) return;
-        platform_.postToMain([result, done = std::move(done)] { done(std::move(*result)); });
-    });
+void CurlStripeRelay::request(std::string path, StripeQuery query,
+                              std::function<void(Result<std::string>)> done) {
+    spawn(
+        [this, path = std::move(path), query = std::move(query), done = std::move(done)]() mutable {
+            auto result = std::make_shared<Result<std::string>>(fail(""));
+            {
+                CurlStripeClient client(keys_, apiBase_, options_, &cancel_);
+                *result = client.get(path, query);
+            }
+            if (cancel_) return;
+            platform_.postToMain([result, done = std::move(done)] { done(std::move(*result)); });
+        });
 }
 
-void CurlStripeRelay::runSeries(std::function<void(const StripeGet& get)> work, std::function<void()> done) {
+void CurlStripeRelay::runSeries(std::function<void(const StripeGet& get)> work,
+                                std::function<void()> done) {
     spawn([this, work = std::move(work), done = std::move(done)]() mutable {
         {
             CurlStripeClient client(keys_, apiBase_, options_, &cancel_);
@@ -237,10 +242,12 @@ class OwningRelay final : public StripeRelay {
 public:
     OwningRelay(Platform& platform, std::string apiBase)
         : keys_(makeSecretServiceKeyStore()), relay_(platform, *keys_, std::move(apiBase)) {}
-    void request(std::string path, StripeQuery query, std::function<void(Result<std::string>)> done) override {
+    void request(std::string path, StripeQuery query,
+                 std::function<void(Result<std::string>)> done) override {
         relay_.request(std::move(path), std::move(query), std::move(done));
     }
-    void runSeries(std::function<void(const StripeGet&)> work, std::function<void()> done) override {
+    void runSeries(std::function<void(const StripeGet&)> work,
+                   std::function<void()> done) override {
         relay_.runSeries(std::move(work), std::move(done));
     }
 
@@ -255,7 +262,8 @@ std::unique_ptr<StripeRelay> makeCurlStripeRelay(Platform& platform, std::string
     return std::make_unique<OwningRelay>(platform, std::move(apiBase));
 }
 
-std::unique_ptr<StripeRelay> makeCurlStripeRelay(Platform& platform, KeyStore& keys, std::string apiBase) {
+std::unique_ptr<StripeRelay> makeCurlStripeRelay(Platform& platform, KeyStore& keys,
+                                                 std::string apiBase) {
     return std::make_unique<CurlStripeRelay>(platform, keys, std::move(apiBase));
 }
 

@@ -18,8 +18,8 @@ namespace brightfold {
 class Platform;
 
 struct CurlRelayOptions {
-    long timeoutMs = 30000;        // total: connection, request, response and body
-    bool reuseConnection = true;   // keep one connection for the requests of a series
+    long timeoutMs = 30000;       // total: connection, request, response and body
+    bool reuseConnection = true;  // keep one connection for the requests of a series
 };
 
 // "status|message" texts and the checks of one request, shared by the relay
@@ -52,12 +52,15 @@ private:
 
 class CurlStripeRelay final : public StripeRelay {
 public:
-    CurlStripeRelay(Platform& platform, KeyStore& keys, std::string apiBase, CurlRelayOptions options = {});
+    CurlStripeRelay(Platform& platform, KeyStore& keys, std::string apiBase,
+                    CurlRelayOptions options = {});
     // Cancels transfers in flight and waits for the workers.
     ~CurlStripeRelay() override;
 
-    void request(std::string path, StripeQuery query, std::function<void(Result<std::string>)> done) override;
-    void runSeries(std::function<void(const StripeGet& get)> work, std::function<void()> done) override;
+    void request(std::string path, StripeQuery query,
+                 std::function<void(Result<std::string>)> done) override;
+    void runSeries(std::function<void(const StripeGet& get)> work,
+                   std::function<void()> done) override;
 
 private:
     struct Worker {

@@ -19,15 +19,21 @@ constexpr const char* kAccount = "stripe-restricted-key";
 const SecretSchema* schema() {
     // The attributes of a generic password; the schema name is not matched so
     // that items made by other tools for the same service and account count.
-    static const SecretSchema s = {
-        "org.freedesktop.Secret.Generic",
-        SECRET_SCHEMA_DONT_MATCH_NAME,
-        {
-            {"service", SECRET_SCHEMA_ATTRIBUTE_STRING},
-            {"account", SECRET_SCHEMA_ATTRIBUTE_STRING},
-            {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING},
-        },
-        0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+    static const SecretSchema s = {"org.freedesktop.Secret.Generic",
+                                   SECRET_SCHEMA_DONT_MATCH_NAME,
+                                   {
+                                       {"service", SECRET_SCHEMA_ATTRIBUTE_STRING},
+                                       {"account", SECRET_SCHEMA_ATTRIBUTE_STRING},
+                                       {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING},
+                                   },
+                                   0,
+                                   nullptr,
+                                   nullptr,
+                                   nullptr,
+                                   nullptr,
+                                   nullptr,
+                                   nullptr,
+                                   nullptr};
     return &s;
 }
 
@@ -35,9 +41,12 @@ enum class Action { store, read, clear };
 
 const char* consequence(Action action) {
     switch (action) {
-        case Action::store: return " The key was not stored anywhere.";
-        case Action::read: return " Brightfold cannot read the Stripe key until then.";
-        case Action::clear: return " The key was not removed.";
+        case Action::store:
+            return " The key was not stored anywhere.";
+        case Action::read:
+            return " Brightfold cannot read the Stripe key until then.";
+        case Action::clear:
+            return " The key was not removed.";
     }
     return "";
 }
@@ -47,19 +56,27 @@ const char* consequence(Action action) {
 std::string takeMessage(GError* error, Action action) {
     std::string reason;
     const bool noService =
-        error && ((error->domain == G_DBUS_ERROR &&
-                   (error->code == G_DBUS_ERROR_SERVICE_UNKNOWN || error->code == G_DBUS_ERROR_NAME_HAS_NO_OWNER ||
-                    error->code == G_DBUS_ERROR_SPAWN_SERVICE_NOT_FOUND || error->code == G_DBUS_ERROR_SPAWN_EXEC_FAILED ||
-                    error->code == G_DBUS_ERROR_SPAWN_CHILD_EXITED || error->code == G_DBUS_ERROR_FILE_NOT_FOUND)) ||
-                  error->domain == G_IO_ERROR);
-    const bool locked = !error || (error->domain == SECRET_ERROR && error->code == SECRET_ERROR_IS_LOCKED) ||
+        error &&
+        ((error->domain == G_DBUS_ERROR && (error->code == G_DBUS_ERROR_SERVICE_UNKNOWN ||
+                                            error->code == G_DBUS_ERROR_NAME_HAS_NO_OWNER ||
+                                            error->code == G_DBUS_ERROR_SPAWN_SERVICE_NOT_FOUND ||
+                                            error->code == G_DBUS_ERROR_SPAWN_EXEC_FAILED ||
+                                            error->code == G_DBUS_ERROR_SPAWN_CHILD_EXITED ||
+                                            error->code == G_DBUS_ERROR_FILE_NOT_FOUND)) ||
+         error->domain == G_IO_ERROR);
+    const bool locked = !error ||
+                        (error->domain == SECRET_ERROR && error->code == SECRET_ERROR_IS_LOCKED) ||
                         (error->domain == G_IO_ERROR && error->code == G_IO_ERROR_CANCELLED);
     if (locked) {
-        reason = "The keyring is locked and was not unlocked. Unlock it (your login password usually does), then "
-                 "try again.";
+        reason =
+            "The keyring is locked and was not unlocked. Unlock it (your login password usually "
+            "does), then "
+            "try again.";
     } else if (noService) {
-        reason = "No keyring answers on this desktop (no Secret Service on the session bus: GNOME Keyring, KWallet "
-                 "or KeePassXC provide one). Start one, then try again.";
+        reason =
+            "No keyring answers on this desktop (no Secret Service on the session bus: GNOME "
+            "Keyring, KWallet "
+            "or KeePassXC provide one). Start one, then try again.";
     } else {
         reason = std::string("The keyring failed: ") +
                  (error->message && *error->message ? error->message : "no reason given") + ".";
@@ -72,8 +89,8 @@ std::string takeMessage(GError* error, Action action) {
 // search that does not unlock still lists it.
 bool lockedItemThere() {
     GError* error = nullptr;
-    GList* items = secret_password_search_sync(schema(), SECRET_SEARCH_ALL, nullptr, &error, "service", kService,
-                                               "account", kAccount, nullptr);
+    GList* items = secret_password_search_sync(schema(), SECRET_SEARCH_ALL, nullptr, &error,
+                                               "service", kService, "account", kAccount, nullptr);
     if (error) g_error_free(error);
     const bool there = items != nullptr;
     g_list_free_full(items, g_object_unref);
@@ -85,9 +102,9 @@ public:
     Status store(const std::string& key) override {
         std::lock_guard lock(mutex_);
         GError* error = nullptr;
-        gboolean ok = secret_password_store_sync(schema(), SECRET_COLLECTION_DEFAULT, "Brightfold Stripe key",
-                                                 key.c_str(), nullptr, &error, "service", kService, "account",
-                                                 kAccount, nullptr);
+        gboolean ok = secret_password_store_sync(
+            schema(), SECRET_COLLECTION_DEFAULT, "Brightfold Stripe key", key.c_str(), nullptr,
+            &error, "service", kService, "account", kAccount, nullptr);
         if (!ok || error) return fail(ErrorKind::unavailable, takeMessage(error, Action::store));
         return Status::success();
     }
@@ -95,14 +112,15 @@ public:
     Result<std::optional<std::string>> read() override {
         std::lock_guard lock(mutex_);
         GError* error = nullptr;
-        gchar* secret = secret_password_lookup_sync(schema(), nullptr, &error, "service", kService, "account",
-                                                    kAccount, nullptr);
+        gchar* secret = secret_password_lookup_sync(schema(), nullptr, &error, "service", kService,
+                                                    "account", kAccount, nullptr);
         if (error) {
             if (secret) secret_password_free(secret);
             return fail(ErrorKind::unavailable, takeMessage(error, Action::read));
         }
         // An unlock the user dismissed gives no key and no error.
-        if (!secret && lockedItemThere()) return fail(ErrorKind::unavailable, takeMessage(nullptr, Action::read));
+        if (!secret && lockedItemThere())
+            return fail(ErrorKind::unavailable, takeMessage(nullptr, Action::read));
         if (!secret) return std::optional<std::string>();
         std::optional<std::string> key{std::string(secret)};
         secret_password_free(secret);  // wipes the library's copy
@@ -112,7 +130,8 @@ public:
     Status clear() override {
         std::lock_guard lock(mutex_);
         GError* error = nullptr;
-        secret_password_clear_sync(schema(), nullptr, &error, "service", kService, "account", kAccount, nullptr);
+        secret_password_clear_sync(schema(), nullptr, &error, "service", kService, "account",
+                                   kAccount, nullptr);
         // Having nothing to remove is not an error.
         if (error) return fail(ErrorKind::unavailable, takeMessage(error, Action::clear));
         return Status::success();
@@ -124,6 +143,8 @@ private:
 
 }  // namespace
 
-std::unique_ptr<KeyStore> makeSecretServiceKeyStore() { return std::make_unique<SecretServiceKeyStore>(); }
+std::unique_ptr<KeyStore> makeSecretServiceKeyStore() {
+    return std::make_unique<SecretServiceKeyStore>();
+}
 
 }  // namespace brightfold

@@ -21,6 +21,7 @@ std::unique_ptr<KeyStore> makeSecretServiceKeyStore();
 // in production). It reads the key for every request: from `keys`, or from
 // its own Secret Service store in the first form. `keys` must outlive it.
 std::unique_ptr<StripeRelay> makeCurlStripeRelay(Platform& platform, std::string apiBase);
-std::unique_ptr<StripeRelay> makeCurlStripeRelay(Platform& platform, KeyStore& keys, std::string apiBase);
+std::unique_ptr<StripeRelay> makeCurlStripeRelay(Platform& platform, KeyStore& keys,
+                                                 std::string apiBase);
 
 }  // namespace brightfold

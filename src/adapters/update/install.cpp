@@ -10,8 +10,8 @@
 #include <filesystem>
 #include <memory>
 
-#include "core/update/semver.hpp"
 #include "adapters/update/temp_dir.hpp"
+#include "core/update/semver.hpp"
 
 namespace fs = std::filesystem;
 

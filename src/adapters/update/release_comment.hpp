@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include "core/result.hpp"
 #include "adapters/update/minisign.hpp"
+#include "core/result.hpp"
 
 namespace brightfold::update {
 

@@ -7,14 +7,14 @@
 #include <mutex>
 #include <optional>
 
-#include "app/app_info.hpp"
 #include "adapters/update/download.hpp"
 #include "adapters/update/install.hpp"
-#include "core/update/manifest.hpp"
 #include "adapters/update/minisign.hpp"
 #include "adapters/update/release_comment.hpp"
-#include "core/update/semver.hpp"
 #include "adapters/update/temp_dir.hpp"
+#include "app/app_info.hpp"
+#include "core/update/manifest.hpp"
+#include "core/update/semver.hpp"
 
 #ifndef BRIGHTFOLD_UPDATE_ENDPOINT
 #define BRIGHTFOLD_UPDATE_ENDPOINT ""

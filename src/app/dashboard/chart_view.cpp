@@ -67,7 +67,8 @@ std::optional<ChartModel> chartModel(const std::vector<Income>& incomes, double 
 
     ChartModel m;
     m.t1 = now;
-    m.t0 = timeframe.spanMs > 0 ? std::max(now - timeframe.spanMs, timeline.front().t) : timeline.front().t;
+    m.t0 = timeframe.spanMs > 0 ? std::max(now - timeframe.spanMs, timeline.front().t)
+                                : timeline.front().t;
     if (m.t1 - m.t0 < kHourMs) m.t0 = m.t1 - kHourMs;
 
     // One forward sweep: sample times only grow, so the timeline cursor only advances.
@@ -88,7 +89,8 @@ std::optional<ChartModel> chartModel(const std::vector<Income>& incomes, double 
     m.top = std::max(m.step, std::ceil(max * kHeadroom / m.step) * m.step);
     if (std::isfinite(m.top)) {
         double tick = 0;
-        for (int n = 0; n < kMaxTicks && tick <= m.top + m.step / 2; ++n, tick += m.step) m.yTicks.push_back(tick);
+        for (int n = 0; n < kMaxTicks && tick <= m.top + m.step / 2; ++n, tick += m.step)
+            m.yTicks.push_back(tick);
     } else {
         m.yTicks.push_back(0);
     }
@@ -104,21 +106,26 @@ std::string timeOfDay(TimeMs t) {
     const LocalDateTime parts = localParts(t);
     const int hour12 = parts.hour % 12 == 0 ? 12 : parts.hour % 12;
     char buf[16];
-    std::snprintf(buf, sizeof buf, "%d:%02d %s", hour12, parts.minute, parts.hour < 12 ? "AM" : "PM");
+    std::snprintf(buf, sizeof buf, "%d:%02d %s", hour12, parts.minute,
+                  parts.hour < 12 ? "AM" : "PM");
     return buf;
 }
 
-ChartBadge chartBadge(const ChartModel& model, std::string_view timeframeName, std::string_view currency) {
+ChartBadge chartBadge(const ChartModel& model, std::string_view timeframeName,
+                      std::string_view currency) {
     const std::string name(timeframeName);
-    if (!(std::fabs(model.delta) >= 1)) return ChartBadge{Trend::flat, "No change", name, "No change " + name};
+    if (!(std::fabs(model.delta) >= 1))
+        return ChartBadge{Trend::flat, "No change", name, "No change " + name};
     const bool up = model.delta > 0;
-    std::string text = std::string(up ? "▲ +" : "▼ \u2212") + formatMoney(std::fabs(model.delta), currency);
-    if (model.pct) text += " (" + std::string(*model.pct > 0 ? "+" : "") + numberText(*model.pct) + "%)";
+    std::string text =
+        std::string(up ? "▲ +" : "▼ \u2212") + formatMoney(std::fabs(model.delta), currency);
+    if (model.pct)
+        text += " (" + std::string(*model.pct > 0 ? "+" : "") + numberText(*model.pct) + "%)";
     return ChartBadge{up ? Trend::up : Trend::down, text, name, text + " " + name};
 }
 
-ChartView chartView(const DataDocument& doc, std::string_view timeframeKey, double width, double height,
-                    TimeMs now) {
+ChartView chartView(const DataDocument& doc, std::string_view timeframeKey, double width,
+                    double height, TimeMs now) {
     const std::string& currency = doc.settings.currency;
     const ChartTimeframe frame = findTimeframe(timeframeKey).value_or(*findTimeframe("3m"));
     const double currentMrr = totalMrr(doc.incomes, now);
@@ -129,13 +136,15 @@ ChartView chartView(const DataDocument& doc, std::string_view timeframeKey, doub
     view.title = "MRR over time";
     view.tabsLabel = "Chart timeframe";
     for (const ChartTimeframe& f : chartTimeframes())
-        view.tabs.push_back({enumFromName<TimeframeKey>(f.key).value(), std::string(f.label), f.key == frame.key});
+        view.tabs.push_back(
+            {enumFromName<TimeframeKey>(f.key).value(), std::string(f.label), f.key == frame.key});
     view.timeframe = std::string(frame.key);
     if (model && measured)
         view.badge = chartBadge(*model, frame.name, currency);
     else
         view.empty = "Add an income to see MRR over time";
-    view.ariaLabel = "MRR " + std::string(frame.name) + ", currently " + formatMoney(currentMrr, currency);
+    view.ariaLabel =
+        "MRR " + std::string(frame.name) + ", currently " + formatMoney(currentMrr, currency);
     if (!model) return view;
     const ChartModel& m = *model;
 
@@ -183,7 +192,8 @@ ChartView chartView(const DataDocument& doc, std::string_view timeframeKey, doub
     }
 
     const double fractions[4] = {0.0, 1.0 / 3, 2.0 / 3, 1.0};
-    const TextAnchor anchors[4] = {TextAnchor::start, TextAnchor::middle, TextAnchor::middle, TextAnchor::end};
+    const TextAnchor anchors[4] = {TextAnchor::start, TextAnchor::middle, TextAnchor::middle,
+                                   TextAnchor::end};
     for (int i = 0; i < 4; ++i) {
         const TimeMs t = m.t0 + span * fractions[i];
         ChartDateLabel label;
@@ -201,9 +211,18 @@ ChartView chartView(const DataDocument& doc, std::string_view timeframeKey, doub
 
     if (measured) {
         const double xFirst = xOf(m.samples.front().t), xLast = xOf(m.samples.back().t);
-        plot.geometry = ChartGeometry{W, H, w, h, kTopMargin, baseline, 1, W - 1, line,
-                                      line + "L" + oneDecimal(xLast) + "," + oneDecimal(baseline) + "L" +
-                                          oneDecimal(xFirst) + "," + oneDecimal(baseline) + "Z"};
+        plot.geometry =
+            ChartGeometry{W,
+                          H,
+                          w,
+                          h,
+                          kTopMargin,
+                          baseline,
+                          1,
+                          W - 1,
+                          line,
+                          line + "L" + oneDecimal(xLast) + "," + oneDecimal(baseline) + "L" +
+                              oneDecimal(xFirst) + "," + oneDecimal(baseline) + "Z"};
     }
     view.model = std::move(plot);
     return view;

@@ -126,7 +126,8 @@ struct ChartGeometry {
     std::string line;
     std::string area;
 };
-BF_CONTRACT(ChartGeometry, width, height, plotWidth, plotHeight, top, baseline, gridX1, gridX2, line, area)
+BF_CONTRACT(ChartGeometry, width, height, plotWidth, plotHeight, top, baseline, gridX1, gridX2,
+            line, area)
 
 struct ChartPlot {
     TimeMs t0 = 0;
@@ -141,7 +142,8 @@ struct ChartPlot {
     std::vector<ChartDateLabel> dateLabels;
     std::optional<ChartGeometry> geometry;  // null until the box is measured
 };
-BF_CONTRACT(ChartPlot, t0, t1, shortSpan, top, step, delta, pct, samples, yTicks, dateLabels, geometry)
+BF_CONTRACT(ChartPlot, t0, t1, shortSpan, top, step, delta, pct, samples, yTicks, dateLabels,
+            geometry)
 
 struct ChartView {
     std::string title;
@@ -156,10 +158,11 @@ struct ChartView {
 BF_CONTRACT(ChartView, title, tabsLabel, tabs, timeframe, empty, badge, ariaLabel, model)
 
 // The change badge over the timeframe.
-ChartBadge chartBadge(const ChartModel& model, std::string_view timeframeName, std::string_view currency);
+ChartBadge chartBadge(const ChartModel& model, std::string_view timeframeName,
+                      std::string_view currency);
 
 // The whole chart view for the page. width 0 means not measured yet.
-ChartView chartView(const DataDocument& doc, std::string_view timeframeKey, double width, double height,
-                    TimeMs now);
+ChartView chartView(const DataDocument& doc, std::string_view timeframeKey, double width,
+                    double height, TimeMs now);
 
 }  // namespace brightfold

@@ -38,7 +38,8 @@ const Income* lookUp(const IncomeIndex& index, const std::optional<std::string>&
     return it == index.end() ? nullptr : it->second;
 }
 
-EarnedCard earnedCardOf(const DataDocument& doc, const IncomeIndex& incomes, bool summerOnly, TimeMs now);
+EarnedCard earnedCardOf(const DataDocument& doc, const IncomeIndex& incomes, bool summerOnly,
+                        TimeMs now);
 
 IncomeCard incomeCard(const DataDocument& doc, std::size_t limit, TimeMs now) {
     const std::string& currency = doc.settings.currency;
@@ -96,7 +97,8 @@ IncomeCard incomeCard(const DataDocument& doc, std::size_t limit, TimeMs now) {
     return card;
 }
 
-GoalsCard goalsCards(const DataDocument& doc, double mrr, TimeMs now, std::optional<PrimaryGoal>& primaryOut) {
+GoalsCard goalsCards(const DataDocument& doc, double mrr, TimeMs now,
+                     std::optional<PrimaryGoal>& primaryOut) {
     const std::string& currency = doc.settings.currency;
     const std::vector<MrrPoint> timeline = mrrTimeline(doc.incomes);
     const Goal* primary = primaryGoal(doc);
@@ -115,7 +117,8 @@ GoalsCard goalsCards(const DataDocument& doc, double mrr, TimeMs now, std::optio
         out.reached = reached;
         out.status = reached ? std::string("Goal reached")
                              : formatMoney(primary->target - value, currency) + " to go · target " +
-                                   formatMoney(primary->target, currency) + " " + metricUpper(primary->metric);
+                                   formatMoney(primary->target, currency) + " " +
+                                   metricUpper(primary->metric);
         if (!reached) out.hint = goalHint(*primary, timeline, mrr, currency, now);
         primaryOut = std::move(out);
     }
@@ -155,22 +158,26 @@ GoalsCard goalsCards(const DataDocument& doc, double mrr, TimeMs now, std::optio
     return card;
 }
 
-PaymentsCard paymentsCard(const DataDocument& doc, const IncomeIndex& incomes, std::size_t limit, TimeMs now) {
+PaymentsCard paymentsCard(const DataDocument& doc, const IncomeIndex& incomes, std::size_t limit,
+                          TimeMs now) {
     const std::string& currency = doc.settings.currency;
     PaymentsCard card;
     card.title = "Payments";
     card.importLabel = "Import CSV…";
     card.logLabel = "Log payment";
     if (doc.payments.empty()) {
-        card.empty = EmptyTexts{"No payments yet",
-                                "Log one-off income — setup fees, project work — kept separate from "
-                                "recurring revenue."};
+        card.empty =
+            EmptyTexts{"No payments yet",
+                       "Log one-off income — setup fees, project work — kept separate from "
+                       "recurring revenue."};
         return card;
     }
     card.count = static_cast<std::int64_t>(doc.payments.size());
-    card.summary = PaymentsSummary{money(sumPayments(doc.payments), currency), " all time · ",
-                                   money(paymentsThisYear(doc.payments, now), currency), " this year"};
-    card.more = showMore(std::min(limit, doc.payments.size()), doc.payments.size(), "payment", "payments");
+    card.summary =
+        PaymentsSummary{money(sumPayments(doc.payments), currency), " all time · ",
+                        money(paymentsThisYear(doc.payments, now), currency), " this year"};
+    card.more =
+        showMore(std::min(limit, doc.payments.size()), doc.payments.size(), "payment", "payments");
     for (const Payment* p : newestPayments(doc.payments, limit)) {
         const Income* income = lookUp(incomes, p->incomeId);
         PaymentRow row;
@@ -212,7 +219,8 @@ std::optional<Tag> stripeStatusLine(const Settings& settings, TimeMs now) {
     if (!settings.stripeConnected) return std::nullopt;
     if (settings.stripeLastSyncError) return Tag{*settings.stripeLastSyncError, TagTone::error};
     if (settings.stripeLastSyncAt)
-        return Tag{"Stripe · synced " + formatRelativeTime(*settings.stripeLastSyncAt, now), TagTone::muted};
+        return Tag{"Stripe · synced " + formatRelativeTime(*settings.stripeLastSyncAt, now),
+                   TagTone::muted};
     return Tag{"Stripe connected", TagTone::muted};
 }
 
@@ -222,12 +230,14 @@ EarnedCard earnedCard(const DataDocument& doc, bool summerOnly, TimeMs now) {
 
 namespace {
 
-EarnedCard earnedCardOf(const DataDocument& doc, const IncomeIndex& incomes, bool summerOnly, TimeMs now) {
+EarnedCard earnedCardOf(const DataDocument& doc, const IncomeIndex& incomes, bool summerOnly,
+                        TimeMs now) {
     const std::string& currency = doc.settings.currency;
     const SummerWindow summer = summerWindow(now);
     const double recurring = summerOnly ? totalEarnedInWindow(doc.incomes, summer, now)
                                         : totalEarnedAllTime(doc.incomes, now);
-    const double paid = summerOnly ? paymentsInWindow(doc.payments, summer) : sumPayments(doc.payments);
+    const double paid =
+        summerOnly ? paymentsInWindow(doc.payments, summer) : sumPayments(doc.payments);
     const double figure = recurring + paid;
 
     std::string caption = "Earned to date";
@@ -254,7 +264,8 @@ EarnedCard earnedCardOf(const DataDocument& doc, const IncomeIndex& incomes, boo
     };
     std::vector<Row> rows;
     for (const Income& income : doc.incomes) {
-        const double earned = summerOnly ? earnedInWindow(income, summer, now) : earnedAllTime(income, now);
+        const double earned =
+            summerOnly ? earnedInWindow(income, summer, now) : earnedAllTime(income, now);
         auto it = byIncome.find(income.id);
         const double total = earned + (it == byIncome.end() ? 0.0 : it->second);
         // A second income with the same id would count the payments twice.
@@ -262,21 +273,25 @@ EarnedCard earnedCardOf(const DataDocument& doc, const IncomeIndex& incomes, boo
         if (total > 0) rows.push_back({recordBadge(income.emoji, income.name), income.name, total});
     }
     if (untagged > 0) rows.push_back({currencySymbol(currency), "Other payments", untagged});
-    std::stable_sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) { return a.total > b.total; });
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const Row& a, const Row& b) { return a.total > b.total; });
 
     EarnedCard card;
     card.caption = caption;
     card.summerToggle = {"Summer only", summerOnly,
-                         summerOnly ? "Showing Jun 1 – Aug 31, " + std::to_string(summer.year) + " — click for all time"
+                         summerOnly ? "Showing Jun 1 – Aug 31, " + std::to_string(summer.year) +
+                                          " — click for all time"
                                     : std::string("Show this summer only")};
     for (const Row& row : rows) {
         const double share = figure != 0 ? row.total / figure * 100 : 0;
-        card.bySource.push_back(
-            {row.badge, row.name, numberText(roundHalfUp(share)) + "%", wholeMoney(row.total, currency), row.total});
+        card.bySource.push_back({row.badge, row.name, numberText(roundHalfUp(share)) + "%",
+                                 wholeMoney(row.total, currency), row.total});
     }
-    if (!card.bySource.empty()) card.bySourceButton = ButtonTexts{"Earned by source", "Earned by source"};
+    if (!card.bySource.empty())
+        card.bySourceButton = ButtonTexts{"Earned by source", "Earned by source"};
     card.figure = money(figure, currency);
-    card.breakdown = wholeMoney(recurring, currency) + " recurring · " + formatMoney(paid, currency) + " payments";
+    card.breakdown = wholeMoney(recurring, currency) + " recurring · " +
+                     formatMoney(paid, currency) + " payments";
     return card;
 }
 
@@ -316,8 +331,10 @@ std::vector<const Income*> sortedIncomes(const std::vector<Income>& incomes, Tim
 std::optional<Tag> incomeTag(const Income& income, TimeMs now) {
     if (!income.active) return Tag{"Paused", TagTone::muted};
     if (isEnded(income, now)) return Tag{"Ended " + formatMonthYear(*income.until), TagTone::muted};
-    if (income.until && !income.until->empty()) return Tag{"Ends " + formatDate(*income.until), TagTone::down};
-    if (isNotStarted(income, now)) return Tag{"Starts " + formatDate(*income.since), TagTone::muted};
+    if (income.until && !income.until->empty())
+        return Tag{"Ends " + formatDate(*income.until), TagTone::down};
+    if (isNotStarted(income, now))
+        return Tag{"Starts " + formatDate(*income.since), TagTone::muted};
     return std::nullopt;
 }
 
@@ -354,9 +371,10 @@ std::optional<YearsCard> yearsCard(const DataDocument& doc, bool allYears, TimeM
         const std::size_t hidden = years.size() - kRecent;
         double sum = 0;
         for (std::size_t i = kRecent; i < years.size(); ++i) sum += years[i].total;
-        card.more = YearsMore{std::to_string(years.back().year) + "–" + twoDigits(years[kRecent].year),
-                              std::to_string(hidden) + " more " + (hidden == 1 ? "year" : "years") + " — show",
-                              wholeMoney(sum, currency)};
+        card.more = YearsMore{
+            std::to_string(years.back().year) + "–" + twoDigits(years[kRecent].year),
+            std::to_string(hidden) + " more " + (hidden == 1 ? "year" : "years") + " — show",
+            wholeMoney(sum, currency)};
     }
     if (allYears && years.size() > kRecent) card.showRecentOnly = "Show recent years only";
     return card;
@@ -366,7 +384,8 @@ std::vector<const Payment*> sortedPayments(const std::vector<Payment>& payments)
     return newestPayments(payments, payments.size());
 }
 
-std::vector<const Payment*> newestPayments(const std::vector<Payment>& payments, std::size_t count) {
+std::vector<const Payment*> newestPayments(const std::vector<Payment>& payments,
+                                           std::size_t count) {
     std::vector<const Payment*> out;
     out.reserve(payments.size());
     for (const Payment& p : payments) out.push_back(&p);
@@ -378,7 +397,8 @@ std::vector<const Payment*> newestPayments(const std::vector<Payment>& payments,
         return a < b;
     };
     if (count < out.size()) {
-        std::nth_element(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(count), out.end(), newer);
+        std::nth_element(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(count), out.end(),
+                         newer);
         out.resize(count);
     }
     std::sort(out.begin(), out.end(), newer);
@@ -401,7 +421,8 @@ DashboardView dashboardView(const DataDocument& doc, const DashboardOptions& opt
     view.goalsCard = goalsCards(doc, mrr, now, view.primaryGoal);
     view.yearsCard = yearsCard(doc, options.allYears, now);
     view.paymentsCard = paymentsCard(doc, incomes, listRowLimit(options.paymentRows), now);
-    for (const Income* income : incomesByName(doc)) view.sources.push_back({income->id, income->name});
+    for (const Income* income : incomesByName(doc))
+        view.sources.push_back({income->id, income->name});
     return view;
 }
 

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "app/contract.hpp"
-#include "app/kit/view_common.hpp"
 #include "app/kit/show_more.hpp"
+#include "app/kit/view_common.hpp"
 #include "core/document.hpp"
 #include "core/revenue.hpp"
 
@@ -19,8 +19,8 @@ namespace brightfold {
 
 // The `dashboard_view` arguments.
 struct DashboardOptions {
-    bool summerOnly = false;  // earned card and its list cover the summer window only
-    bool allYears = false;    // "By year" lists every year, not just the newest five
+    bool summerOnly = false;          // earned card and its list cover the summer window only
+    bool allYears = false;            // "By year" lists every year, not just the newest five
     int incomeRows = kListPageRows;   // income rows sent; the rest behind "Show more"
     int paymentRows = kListPageRows;  // payment rows sent, newest first
 };
@@ -123,8 +123,9 @@ struct IncomeRow {
     std::string deleteArmedTooltip;
     IncomeSwitch activeSwitch;
 };
-BF_CONTRACT(IncomeRow, id, name, badge, paused, tag, subline, mrr, mrrValue, mrrUnit, detailsTooltip, detailsLabel,
-            editTooltip, editLabel, deleteLabel, deleteTooltip, deleteArmedTooltip, activeSwitch)
+BF_CONTRACT(IncomeRow, id, name, badge, paused, tag, subline, mrr, mrrValue, mrrUnit,
+            detailsTooltip, detailsLabel, editTooltip, editLabel, deleteLabel, deleteTooltip,
+            deleteArmedTooltip, activeSwitch)
 
 struct IncomeCard {
     std::string title;
@@ -165,8 +166,8 @@ struct GoalRow {
     std::string deleteTooltip;
     std::string deleteArmedTooltip;
 };
-BF_CONTRACT(GoalRow, id, name, emoji, primary, starLabel, starTooltip, progress, percent, reached, line, editLabel,
-            deleteLabel, deleteTooltip, deleteArmedTooltip)
+BF_CONTRACT(GoalRow, id, name, emoji, primary, starLabel, starTooltip, progress, percent, reached,
+            line, editLabel, deleteLabel, deleteTooltip, deleteArmedTooltip)
 
 struct GoalsCard {
     std::string title;
@@ -225,8 +226,8 @@ struct PaymentRow {
     std::string deleteTooltip;
     std::string deleteArmedTooltip;
 };
-BF_CONTRACT(PaymentRow, id, note, income, date, amount, editLabel, editTooltip, deleteLabel, deleteTooltip,
-            deleteArmedTooltip)
+BF_CONTRACT(PaymentRow, id, note, income, date, amount, editLabel, editTooltip, deleteLabel,
+            deleteTooltip, deleteArmedTooltip)
 
 struct PaymentsCard {
     std::string title;
@@ -235,7 +236,7 @@ struct PaymentsCard {
     std::string importLabel;
     std::string logLabel;
     std::optional<EmptyTexts> empty;
-    std::vector<PaymentRow> rows;  // newest first
+    std::vector<PaymentRow> rows;     // newest first
     std::optional<ShowMoreRow> more;  // null when every row is sent
 };
 BF_CONTRACT(PaymentsCard, title, count, summary, importLabel, logLabel, empty, rows, more)
@@ -260,8 +261,8 @@ struct DashboardView {
     PaymentsCard paymentsCard;
     std::vector<SourceRef> sources;  // by name
 };
-BF_CONTRACT(DashboardView, currency, header, mrrCard, arrCard, earnedCard, incomeCard, primaryGoal, goalsCard,
-            yearsCard, paymentsCard, sources)
+BF_CONTRACT(DashboardView, currency, header, mrrCard, arrCard, earnedCard, incomeCard, primaryGoal,
+            goalsCard, yearsCard, paymentsCard, sources)
 
 DashboardView dashboardView(const DataDocument& doc, const DashboardOptions& options, TimeMs now);
 

@@ -9,7 +9,8 @@ namespace brightfold {
 Status saveGoal(DataDocument& doc, const std::optional<std::string>& id, const GoalRecord& record,
                 TimeMs now) {
     if (id) {
-        auto it = std::find_if(doc.goals.begin(), doc.goals.end(), [&](const Goal& g) { return g.id == *id; });
+        auto it = std::find_if(doc.goals.begin(), doc.goals.end(),
+                               [&](const Goal& g) { return g.id == *id; });
         if (it == doc.goals.end()) return fail("Goal not found");
         it->name = record.name;
         it->emoji = record.emoji;
@@ -36,7 +37,8 @@ Status saveGoal(DataDocument& doc, const std::optional<std::string>& id, const G
 }
 
 Status deleteGoal(DataDocument& doc, const std::string& id) {
-    auto it = std::find_if(doc.goals.begin(), doc.goals.end(), [&](const Goal& g) { return g.id == id; });
+    auto it =
+        std::find_if(doc.goals.begin(), doc.goals.end(), [&](const Goal& g) { return g.id == id; });
     if (it == doc.goals.end()) return fail("Goal not found");
     const bool wasPrimary = primaryGoal(doc) == &*it;
     doc.goals.erase(it);

@@ -11,7 +11,8 @@ namespace brightfold {
 
 bool goalDraftValid(const GoalDraft& d) {
     const std::optional<double> target = readAmount(d.target);
-    return !trimText(d.name).empty() && target && *target > 0 && (d.metric == "mrr" || d.metric == "arr");
+    return !trimText(d.name).empty() && target && *target > 0 &&
+           (d.metric == "mrr" || d.metric == "arr");
 }
 
 Result<GoalRecord> goalRecordFromDraft(const GoalDraft& d) {
@@ -40,8 +41,8 @@ GoalEditorInit goalEditorInit(const Goal* goal) {
     init.submitLabel = goal ? "Save changes" : "Add goal";
     init.emojiPresets = {"🎯", "📈", "🏆", "💰", "🚀", "🏖\ufe0f"};
     init.metrics = {{"mrr", "MRR"}, {"arr", "ARR"}};
-    init.labels = {"Name",   "Q4 revenue target",     "Icon (optional)", "Target", "15000",
-                   "Measured as", "Target date (optional)", "Cancel"};
+    init.labels = {"Name",  "Q4 revenue target", "Icon (optional)",        "Target",
+                   "15000", "Measured as",       "Target date (optional)", "Cancel"};
     return init;
 }
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "app/goals/goal_actions.hpp"
 #include "app/contract.hpp"
+#include "app/goals/goal_actions.hpp"
 #include "app/kit/view_common.hpp"
 #include "core/document.hpp"
 #include "core/result.hpp"
@@ -40,7 +40,8 @@ struct GoalEditorLabels {
     std::string deadline;
     std::string cancel;
 };
-BF_CONTRACT(GoalEditorLabels, name, namePlaceholder, icon, target, targetPlaceholder, metric, deadline, cancel)
+BF_CONTRACT(GoalEditorLabels, name, namePlaceholder, icon, target, targetPlaceholder, metric,
+            deadline, cancel)
 
 struct GoalEditorInit {
     std::optional<std::string> id;

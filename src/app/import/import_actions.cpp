@@ -5,7 +5,8 @@
 
 namespace brightfold {
 
-std::optional<std::string> importPayments(DataDocument& doc, const std::vector<ImportCandidate>& candidates,
+std::optional<std::string> importPayments(DataDocument& doc,
+                                          const std::vector<ImportCandidate>& candidates,
                                           const std::optional<std::string>& incomeId, TimeMs now) {
     if (candidates.empty()) return std::nullopt;
     std::optional<std::string> source;

@@ -15,7 +15,8 @@ namespace brightfold {
 // candidate's date, amount and note, the income (nullopt, or one that no
 // longer exists: no source) and one shared `createdAt`. Returns the history
 // note "Imported 12 payments ($3,400)"; nullopt when there was nothing to add.
-std::optional<std::string> importPayments(DataDocument& doc, const std::vector<ImportCandidate>& candidates,
+std::optional<std::string> importPayments(DataDocument& doc,
+                                          const std::vector<ImportCandidate>& candidates,
                                           const std::optional<std::string>& incomeId, TimeMs now);
 
 struct ImportResult {

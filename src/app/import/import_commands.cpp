@@ -12,11 +12,11 @@
 
 #include "app/background.hpp"
 #include "app/commands.hpp"
-#include "app/kit/command_args.hpp"
 #include "app/context.hpp"
 #include "app/import/import_actions.hpp"
 #include "app/import/import_dialog.hpp"
 #include "app/import/import_layouts.hpp"
+#include "app/kit/command_args.hpp"
 #include "app/kit/view_common.hpp"
 #include "app/modules.hpp"
 #include "app/ports/platform.hpp"
@@ -37,7 +37,8 @@ struct ImportState {
 
 Result<std::shared_ptr<const ImportFile>> sessionFile(const ImportState& state, const Json& args) {
     auto it = args.find("session");
-    if (it == args.end() || !it->is_number_integer()) return fail("missing required argument `session`");
+    if (it == args.end() || !it->is_number_integer())
+        return fail("missing required argument `session`");
     if (state.session == 0 || it->get<int>() != state.session || !state.file)
         return fail("This import is no longer open.");
     return state.file;
@@ -64,10 +65,13 @@ std::vector<ImportSource> sourcesOf(const DataDocument& doc) {
 void registerImportCommands(CommandTable& table, AppContext& ctx) {
     auto state = std::make_shared<ImportState>(ctx.platform);
 
-    table.addRaw<NoArgs, ImportOpened>("import_open", [&ctx, state](const Json&, CommandReply reply) {
+    table.addRaw<NoArgs, ImportOpened>("import_open", [&ctx, state](const Json&,
+                                                                    CommandReply reply) {
         FileDialogOptions dialog{"Import payments", "", {{"CSV", {"csv", "tsv", "txt"}}}};
         std::optional<std::string> path = ctx.platform.openFileDialog(dialog);
-        if (!path || path->empty()) return reply(Json(ImportOpened{ImportOpenStatus::cancelled, 0, std::nullopt, std::nullopt}));
+        if (!path || path->empty())
+            return reply(
+                Json(ImportOpened{ImportOpenStatus::cancelled, 0, std::nullopt, std::nullopt}));
         // A new file replaces the one open before.
         state->session = 0;
         state->file.reset();
@@ -88,47 +92,55 @@ void registerImportCommands(CommandTable& table, AppContext& ctx) {
                         if (!*opened) {
                             answer.failure = importFailureView(opened->error());
                         } else {
-                            state->file = std::make_shared<const ImportFile>(std::move(*opened).value());
+                            state->file =
+                                std::make_shared<const ImportFile>(std::move(*opened).value());
                             state->session = ++state->lastSession;
-                            answer = {ImportOpenStatus::opened, state->session, initialImportChoices(*state->file), std::nullopt};
+                            answer = {ImportOpenStatus::opened, state->session,
+                                      initialImportChoices(*state->file), std::nullopt};
                         }
                     }
                     reply(Json(answer));
                 };
             },
             [reply] {
-                reply(Json(ImportOpened{ImportOpenStatus::failed, 0, std::nullopt, importFailureView("Couldn't read the file: not enough memory.")}));
+                reply(Json(
+                    ImportOpened{ImportOpenStatus::failed, 0, std::nullopt,
+                                 importFailureView("Couldn't read the file: not enough memory.")}));
             });
     });
 
     // Computed on the worker; a newer request replaces one still waiting. A
     // file read in another encoding or split anew is kept for the next view.
-    table.addRaw<ImportSessionArgs, ImportDialogView>("import_dialog_view", [&ctx, state](const Json& args, CommandReply reply) {
-        auto file = sessionFile(*state, args);
-        if (!file) return reply(fail(file.error()));
-        auto choices = choicesArg(args, *file.value());
-        if (!choices) return reply(fail(choices.error()));
-        const DataDocument& doc = ctx.store.doc();
-        auto existing = std::make_shared<PaymentCounts>(paymentCounts(doc));
-        state->worker.submit(
-            "view",
-            [weak = std::weak_ptr(state), session = state->session, reply, f = file.value(),
-             c = choices.value(), existing, sources = sourcesOf(doc),
-             currency = doc.settings.currency]() -> BackgroundWorker::MainTask {
-                auto read = fileForChoices(f, c);
-                if (!read) return [reply, error = read.error()] { reply(fail(error)); };
-                auto view = std::make_shared<Json>(
-                    importDialogView(*read.value(), c, *existing, sources, currency));
-                return [weak, session, reply, view, read = read.value()] {
-                    if (auto state = weak.lock(); state && state->session == session && state->file)
-                        state->file = read;
-                    reply(std::move(*view));
-                };
-            },
-            [reply] { reply(fail("superseded")); });
-    });
+    table.addRaw<ImportSessionArgs, ImportDialogView>(
+        "import_dialog_view", [&ctx, state](const Json& args, CommandReply reply) {
+            auto file = sessionFile(*state, args);
+            if (!file) return reply(fail(file.error()));
+            auto choices = choicesArg(args, *file.value());
+            if (!choices) return reply(fail(choices.error()));
+            const DataDocument& doc = ctx.store.doc();
+            auto existing = std::make_shared<PaymentCounts>(paymentCounts(doc));
+            state->worker.submit(
+                "view",
+                [weak = std::weak_ptr(state), session = state->session, reply, f = file.value(),
+                 c = choices.value(), existing, sources = sourcesOf(doc),
+                 currency = doc.settings.currency]() -> BackgroundWorker::MainTask {
+                    auto read = fileForChoices(f, c);
+                    if (!read) return [reply, error = read.error()] { reply(fail(error)); };
+                    auto view = std::make_shared<Json>(
+                        importDialogView(*read.value(), c, *existing, sources, currency));
+                    return [weak, session, reply, view, read = read.value()] {
+                        if (auto state = weak.lock();
+                            state && state->session == session && state->file)
+                            state->file = read;
+                        reply(std::move(*view));
+                    };
+                },
+                [reply] { reply(fail("superseded")); });
+        });
 
-    table.addRaw<ImportSessionArgs, ImportResult>("import_commit", [&ctx, state](const Json& args, CommandReply reply) {
+    table.addRaw<ImportSessionArgs, ImportResult>("import_commit", [&ctx, state](
+                                                                       const Json& args,
+                                                                       CommandReply reply) {
         auto file = sessionFile(*state, args);
         if (!file) return reply(fail(file.error()));
         auto choices = choicesArg(args, *file.value());
@@ -156,7 +168,8 @@ void registerImportCommands(CommandTable& table, AppContext& ctx) {
                         std::erase_if(*candidates,
                                       [](const ImportCandidate& x) { return x.duplicate; });
                     const int n = static_cast<int>(candidates->size());
-                    std::optional<std::string> note = importPayments(doc, *candidates, c.incomeId, ctx.platform.now());
+                    std::optional<std::string> note =
+                        importPayments(doc, *candidates, c.incomeId, ctx.platform.now());
                     if (!note) return reply(Json(ImportResult{0, std::nullopt}));
                     rememberLayout(doc.settings, read->layoutKey,
                                    {read->encoding, read->separator, columnsOf(c)});
@@ -168,13 +181,14 @@ void registerImportCommands(CommandTable& table, AppContext& ctx) {
             [reply] { reply(fail("The import could not be finished.")); });
     });
 
-    table.addSyncRaw<ImportSessionArgs, std::nullptr_t>("import_close", [state](const Json& args) -> Result<std::nullptr_t> {
-        if (sessionFile(*state, args)) {
-            state->session = 0;
-            state->file.reset();
-        }
-        return nullptr;
-    });
+    table.addSyncRaw<ImportSessionArgs, std::nullptr_t>(
+        "import_close", [state](const Json& args) -> Result<std::nullptr_t> {
+            if (sessionFile(*state, args)) {
+                state->session = 0;
+                state->file.reset();
+            }
+            return nullptr;
+        });
 }
 
 }  // namespace brightfold

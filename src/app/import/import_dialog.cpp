@@ -20,17 +20,23 @@ std::string plural(std::size_t n, const std::string& word) {
 // A count with thousands separators, as money is grouped.
 std::string count(std::size_t n) {
     std::string digits = std::to_string(n);
-    for (int i = static_cast<int>(digits.size()) - 3; i > 0; i -= 3) digits.insert(static_cast<std::size_t>(i), ",");
+    for (int i = static_cast<int>(digits.size()) - 3; i > 0; i -= 3)
+        digits.insert(static_cast<std::size_t>(i), ",");
     return digits;
 }
 
-std::string countOf(std::size_t n, const std::string& word) { return count(n) + " " + word + (n == 1 ? "" : "s"); }
+std::string countOf(std::size_t n, const std::string& word) {
+    return count(n) + " " + word + (n == 1 ? "" : "s");
+}
 
 std::string separatorFact(char separator) {
     switch (separator) {
-        case ';': return "separated by semicolons";
-        case '\t': return "separated by tabs";
-        default: return "separated by commas";
+        case ';':
+            return "separated by semicolons";
+        case '\t':
+            return "separated by tabs";
+        default:
+            return "separated by commas";
     }
 }
 
@@ -61,9 +67,12 @@ std::string detected(std::string_view name, bool isDetected) {
 
 std::optional<std::string> columnNotice(const ImportColumns& guess) {
     if (guess.date < 0 && guess.amount < 0)
-        return "No column of this file looks like dates or amounts. Pick them below if they are there.";
-    if (guess.date < 0) return "No column of this file looks like dates. Pick it below if it is there.";
-    if (guess.amount < 0) return "No column of this file looks like amounts. Pick it below if it is there.";
+        return "No column of this file looks like dates or amounts. Pick them below if they are "
+               "there.";
+    if (guess.date < 0)
+        return "No column of this file looks like dates. Pick it below if it is there.";
+    if (guess.amount < 0)
+        return "No column of this file looks like amounts. Pick it below if it is there.";
     return std::nullopt;
 }
 
@@ -111,7 +120,9 @@ Result<std::shared_ptr<const ImportFile>> fileForChoices(
         std::make_shared<const ImportFile>(std::move(other).value()));
 }
 
-ImportFailureView importFailureView(const std::string& message) { return {"Import payments", message, "Close"}; }
+ImportFailureView importFailureView(const std::string& message) {
+    return {"Import payments", message, "Close"};
+}
 
 std::vector<ImportCandidate> importableCandidates(const ImportFile& file,
                                                   const ImportChoices& choices,
@@ -119,7 +130,8 @@ std::vector<ImportCandidate> importableCandidates(const ImportFile& file,
     const ImportColumns columns = columnsOf(choices);
     if (!columnsComplete(columns)) return {};
     ImportEvaluation e = evaluateImport(file.rows, columns, existing);
-    if (!choices.includeDuplicates) std::erase_if(e.candidates, [](const ImportCandidate& c) { return c.duplicate; });
+    if (!choices.includeDuplicates)
+        std::erase_if(e.candidates, [](const ImportCandidate& c) { return c.duplicate; });
     return std::move(e.candidates);
 }
 
@@ -132,8 +144,10 @@ ImportDialogView importDialogView(const ImportFile& file, const ImportChoices& g
     ImportDialogView v;
     v.title = "Import payments";
     v.fileName = file.fileName;
-    v.fileFacts = std::string(encodingName(file.encoding)) + " \u00B7 " + separatorFact(file.separator);
-    if (file.titleRows > 0) v.fileFacts += " \u00B7 " + plural(file.titleRows, "title line") + " left out";
+    v.fileFacts =
+        std::string(encodingName(file.encoding)) + " \u00B7 " + separatorFact(file.separator);
+    if (file.titleRows > 0)
+        v.fileFacts += " \u00B7 " + plural(file.titleRows, "title line") + " left out";
     if (file.remembered) v.fileFacts += " \u00B7 choices from the last import of this layout";
     if (!file.remembered) v.notice = columnNotice(file.guess);
     v.choices = choices;
@@ -169,7 +183,8 @@ ImportDialogView importDialogView(const ImportFile& file, const ImportChoices& g
     v.columns.reserve(width);
     for (std::size_t c = 0; c < width; ++c) {
         std::string name;
-        if (choices.hasHeader && c < file.rows.front().size()) name = std::string(trimText(file.rows.front()[c]));
+        if (choices.hasHeader && c < file.rows.front().size())
+            name = std::string(trimText(file.rows.front()[c]));
         if (name.empty()) name = "Column " + std::to_string(c + 1);
         v.columns.push_back({static_cast<int>(c), std::move(name)});
     }
@@ -187,31 +202,37 @@ ImportDialogView importDialogView(const ImportFile& file, const ImportChoices& g
         ++importing;
         total += c.amount;
         if (v.preview.size() < kPreviewRows)
-            v.preview.push_back({formatDate(c.date), c.note.empty() ? "Payment" : c.note, formatMoney(c.amount, currency),
-                                 c.duplicate});
+            v.preview.push_back({formatDate(c.date), c.note.empty() ? "Payment" : c.note,
+                                 formatMoney(c.amount, currency), c.duplicate});
     }
-    if (importing > kPreviewRows) v.more = "\u2026 and " + count(importing - kPreviewRows) + " more";
+    if (importing > kPreviewRows)
+        v.more = "\u2026 and " + count(importing - kPreviewRows) + " more";
 
     if (columnsChosen) {
         for (std::size_t i = 0; i < std::min(kSkippedRows, e.skipped.size()); ++i)
-            v.skipped.push_back({"Row " + count(e.skipped[i].row + file.titleRows + 1), skipReasonText(e.skipped[i])});
+            v.skipped.push_back({"Row " + count(e.skipped[i].row + file.titleRows + 1),
+                                 skipReasonText(e.skipped[i])});
         if (e.skipped.size() > kSkippedRows)
-            v.skippedMore = "\u2026 and " + count(e.skipped.size() - kSkippedRows) + " more skipped";
+            v.skippedMore =
+                "\u2026 and " + count(e.skipped.size() - kSkippedRows) + " more skipped";
     }
 
     v.duplicates = static_cast<int>(e.duplicates);
-    v.duplicatesLabel = e.duplicates == 1 ? "Import the 1 payment already imported"
-                                          : "Import the " + count(e.duplicates) + " payments already imported";
+    v.duplicatesLabel = e.duplicates == 1
+                            ? "Import the 1 payment already imported"
+                            : "Import the " + count(e.duplicates) + " payments already imported";
 
     v.ready = columnsChosen && importing > 0;
     if (v.ready) {
         v.summary = countOf(importing, "payment") + ", " + formatMoney(total, currency) + " total";
-        if (!e.skipped.empty()) v.summary += " \u00B7 " + countOf(e.skipped.size(), "row") + " skipped";
+        if (!e.skipped.empty())
+            v.summary += " \u00B7 " + countOf(e.skipped.size(), "row") + " skipped";
         if (e.duplicates > 0 && !choices.includeDuplicates)
             v.summary += " \u00B7 " + count(e.duplicates) + " already imported";
     } else if (columnsChosen && e.duplicates > 0) {
         v.summary = e.duplicates == 1 ? "The 1 payment in this file is already imported"
-                                      : "All " + count(e.duplicates) + " payments in this file are already imported";
+                                      : "All " + count(e.duplicates) +
+                                            " payments in this file are already imported";
     } else if (!columnsChosen && choices.date >= 0 && choices.amount >= 0) {
         v.summary = "Pick the column that marks money in or out, and the mark of money in";
     } else {

@@ -91,11 +91,11 @@ struct ImportSkippedRow {
 BF_CONTRACT(ImportSkippedRow, row, reason)
 
 struct ImportDialogView {
-    std::string title;      // "Import payments"
+    std::string title;  // "Import payments"
     std::string fileName;
     std::string fileFacts;  // "Windows-1252 · separated by semicolons · 1 title line left out"
     std::optional<std::string> notice;  // no date or amount column found
-    ImportChoices choices;  // as given, or the first guess
+    ImportChoices choices;              // as given, or the first guess
     std::string dateLabel, amountLabel, noteLabel, noNoteLabel, headerLabel, tagLabel;
     std::string separatorLabel;                  // "Separated by"
     std::vector<ImportTextOption> separators;    // "Semicolon (detected)", ...

@@ -40,10 +40,12 @@ Result<std::string> readImportBytes(const std::string& path, std::size_t limit) 
     Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (fd.get() < 0) return fail("Couldn't open " + name + ": " + std::strerror(errno));
     struct stat st {};
-    if (::fstat(fd.get(), &st) != 0) return fail("Couldn't read " + name + ": " + std::strerror(errno));
+    if (::fstat(fd.get(), &st) != 0)
+        return fail("Couldn't read " + name + ": " + std::strerror(errno));
     if (!S_ISREG(st.st_mode)) return fail(name + " isn't a file.");
     const auto tooLarge = [&] {
-        return fail(name + " is larger than " + megabytes(limit) + ". Export a shorter period and import it in parts.");
+        return fail(name + " is larger than " + megabytes(limit) +
+                    ". Export a shorter period and import it in parts.");
     };
     if (static_cast<std::size_t>(st.st_size) > limit) return tooLarge();
     std::string bytes;

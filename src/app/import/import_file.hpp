@@ -21,7 +21,7 @@ inline constexpr std::size_t kImportFileLimit = 100u * 1024 * 1024;
 
 // The file read one way: in one encoding, split on one separator.
 struct ImportFile {
-    std::string fileName;  // shown in the dialog
+    std::string fileName;                      // shown in the dialog
     std::shared_ptr<const std::string> bytes;  // as read, to read them another way
     TextEncoding encoding = TextEncoding::utf8;
     char separator = ',';

@@ -33,7 +33,8 @@ Result<std::string> saveIncome(DataDocument& doc, const std::optional<std::strin
         income.payday = record.payday;
         income.createdAt = timestampString(now);
         doc.incomes.push_back(std::move(income));
-        return "Added " + record.name + " (" + rateText(record.amount, record.cadence, currency) + ")";
+        return "Added " + record.name + " (" + rateText(record.amount, record.cadence, currency) +
+               ")";
     }
 
     Income* income = findIncome(doc, *id);
@@ -43,10 +44,12 @@ Result<std::string> saveIncome(DataDocument& doc, const std::optional<std::strin
     if (record.rateMode == "change" && record.rateFrom) {
         // The rate so far comes from the income as it was before this save.
         recordRateChange(*income, *record.rateFrom, record.amount, record.cadence);
-        note = "Changed " + record.name + " to " + rateText(record.amount, record.cadence, currency);
+        note =
+            "Changed " + record.name + " to " + rateText(record.amount, record.cadence, currency);
     } else if (record.rateMode == "rewrite") {
         income->rates.reset();
-        note = "Corrected " + record.name + " to " + rateText(record.amount, record.cadence, currency);
+        note =
+            "Corrected " + record.name + " to " + rateText(record.amount, record.cadence, currency);
     }
     if (record.until && record.until != income->until) {
         note = "Ended " + record.name + " (" + formatDate(*record.until) + ")";

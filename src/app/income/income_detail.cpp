@@ -32,7 +32,9 @@ std::optional<TimeMs> utcMidnight(std::string_view text) {
     const int y = std::stoi(std::string(text.substr(0, 4)));
     const int m = std::stoi(std::string(text.substr(5, 2)));
     const int d = std::stoi(std::string(text.substr(8, 2)));
-    return static_cast<TimeMs>(daysFromCivil(y, static_cast<unsigned>(m), static_cast<unsigned>(d))) * 86'400'000.0;
+    return static_cast<TimeMs>(
+               daysFromCivil(y, static_cast<unsigned>(m), static_cast<unsigned>(d))) *
+           86'400'000.0;
 }
 
 }  // namespace
@@ -56,7 +58,8 @@ long long incomeMonthCount(const Income& income, TimeMs now) {
     return months > 0 ? static_cast<long long>(months) : 0;
 }
 
-IncomeDetailView incomeDetailView(const DataDocument& doc, const Income& income, TimeMs now, int paymentRows) {
+IncomeDetailView incomeDetailView(const DataDocument& doc, const Income& income, TimeMs now,
+                                  int paymentRows) {
     const std::string& currency = doc.settings.currency;
     const std::string status = incomeStatus(income, now);
 
@@ -80,13 +83,16 @@ IncomeDetailView incomeDetailView(const DataDocument& doc, const Income& income,
     view.name = income.name;
     view.line = "Since " + formatMonthYear(incomeStartText(income)) + " · " + status;
     view.status = status;
-    if (isStripeManaged(income)) view.stripeLine = "Synced from Stripe · " + income.stripeId.value_or("");
-    view.lifetime = {"Lifetime earned", wholeMoney(earned + paid, currency),
-                     wholeMoney(earned, currency) + " recurring · " + formatMoney(paid, currency) + " payments"};
+    if (isStripeManaged(income))
+        view.stripeLine = "Synced from Stripe · " + income.stripeId.value_or("");
+    view.lifetime = {
+        "Lifetime earned", wholeMoney(earned + paid, currency),
+        wholeMoney(earned, currency) + " recurring · " + formatMoney(paid, currency) + " payments"};
     view.rate = {"Current rate", formatMoney(incomeMrr(income, now), currency), "/mo",
-                 formatMoney(inForce ? (*income.rates)[*inForce].amount : income.amount, currency) + " " +
-                     cadenceLabel(inForce ? (*income.rates)[*inForce].cadence : income.cadence) + " · " +
-                     std::to_string(months) + (months == 1 ? " month" : " months"),
+                 formatMoney(inForce ? (*income.rates)[*inForce].amount : income.amount, currency) +
+                     " " +
+                     cadenceLabel(inForce ? (*income.rates)[*inForce].cadence : income.cadence) +
+                     " · " + std::to_string(months) + (months == 1 ? " month" : " months"),
                  static_cast<std::int64_t>(months)};
 
     if (income.rates && income.rates->size() > 1) {
@@ -97,7 +103,8 @@ IncomeDetailView incomeDetailView(const DataDocument& doc, const Income& income,
             const bool current = inForce == k && !income.until;
             RateRow row;
             row.date = formatMonthYear(k == 0 ? incomeStartText(income) : rates[k].from);
-            row.rate = formatMoney(rates[k].amount, currency) + " " + cadenceLabel(rates[k].cadence);
+            row.rate =
+                formatMoney(rates[k].amount, currency) + " " + cadenceLabel(rates[k].cadence);
             row.current = current;
             if (current) row.currentSuffix = "\u00a0· current";
             history.rows.push_back(std::move(row));
@@ -112,8 +119,8 @@ IncomeDetailView incomeDetailView(const DataDocument& doc, const Income& income,
         list.rows.reserve(shown);
         for (std::size_t i = 0; i < shown; ++i) {
             const Payment* p = payments[i];
-            list.rows.push_back({p->id, p->note.empty() ? std::string("Payment") : p->note, formatDate(p->date),
-                                 formatMoney(p->amount, currency)});
+            list.rows.push_back({p->id, p->note.empty() ? std::string("Payment") : p->note,
+                                 formatDate(p->date), formatMoney(p->amount, currency)});
         }
         list.more = showMore(shown, payments.size(), "payment", "payments");
         view.payments = std::move(list);

@@ -67,7 +67,7 @@ struct DetailPayment {
 BF_CONTRACT(DetailPayment, id, note, date, amount)
 
 struct DetailPayments {
-    std::string title;  // "Payments (3)", counting every payment of the income
+    std::string title;                // "Payments (3)", counting every payment of the income
     std::vector<DetailPayment> rows;  // newest first, a page at a time
     std::optional<ShowMoreRow> more;  // null when every row is sent
 };
@@ -88,8 +88,8 @@ struct IncomeDetailView {
     std::string logPaymentLabel;
     std::string editLabel;
 };
-BF_CONTRACT(IncomeDetailView, title, id, badge, name, line, status, stripeLine, lifetime, rate, rateHistory, payments,
-            logPaymentLabel, editLabel)
+BF_CONTRACT(IncomeDetailView, title, id, badge, name, line, status, stripeLine, lifetime, rate,
+            rateHistory, payments, logPaymentLabel, editLabel)
 
 // The `income_detail_view` arguments.
 struct IncomeDetailArgs {

@@ -95,7 +95,8 @@ bool showsRateQuestion(const IncomeDraft& draft, const Income* income) {
     return (amount && *amount != income->amount) || draft.cadence != income->cadence;
 }
 
-Result<IncomeRecord> incomeRecordFromDraft(const IncomeDraft& draft, const Income* income, TimeMs now) {
+Result<IncomeRecord> incomeRecordFromDraft(const IncomeDraft& draft, const Income* income,
+                                           TimeMs now) {
     if (!incomeDraftValid(draft, income)) return fail("Enter a name and an amount");
     IncomeRecord r;
     r.name = std::string(trimText(draft.name));
@@ -120,7 +121,8 @@ Result<IncomeRecord> incomeRecordFromDraft(const IncomeDraft& draft, const Incom
         r.since = since.value();
         r.until = until.value();
         if (showsRateQuestion(draft, income)) {
-            if (draft.rateMode != "change" && draft.rateMode != "rewrite") return fail("Unknown rate mode");
+            if (draft.rateMode != "change" && draft.rateMode != "rewrite")
+                return fail("Unknown rate mode");
             r.rateMode = draft.rateMode;
             if (draft.rateMode == "change") {
                 if (draft.effective.empty()) {
@@ -152,30 +154,36 @@ IncomeEditorInit incomeEditorInit(const DataDocument& /*doc*/, const Income* inc
     if (income) init.id = income->id;
     init.title = income ? "Edit income" : "New income";
     init.submitLabel = income ? "Save changes" : "Add income";
-    if (locked) init.stripeNote = "Managed by Stripe sync — amount, billing, and dates update from Stripe.";
+    if (locked)
+        init.stripeNote = "Managed by Stripe sync — amount, billing, and dates update from Stripe.";
     init.locked = locked;
     init.draft = initialIncomeDraft(income, now);
     init.emojiPresets = {"💼", "🧑\u200d💻", "🏢", "🌐", "📈", "📦", "🛠\ufe0f", "🎨"};
-    for (std::string_view c : cadences) init.cadences.push_back({std::string(c), std::string(cadenceName(c))});
+    for (std::string_view c : cadences)
+        init.cadences.push_back({std::string(c), std::string(cadenceName(c))});
 
     init.weeklyChoices.push_back({"", kAnniversary});
-    const char* days[7] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
+    const char* days[7] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
+                           "Thursday", "Friday", "Saturday"};
     for (int i = 1; i <= 7; ++i) {
         const int day = i % 7;  // Monday first, Sunday last
         init.weeklyChoices.push_back({std::to_string(day), std::string("Every ") + days[day]});
     }
     init.monthlyChoices.push_back({"", kAnniversary});
-    for (int day = 1; day <= 31; ++day) init.monthlyChoices.push_back({std::to_string(day), "The " + ordinal(day)});
+    for (int day = 1; day <= 31; ++day)
+        init.monthlyChoices.push_back({std::to_string(day), "The " + ordinal(day)});
 
     init.billingMonthHint = "Day of the billing month — billing months follow the since date.";
     init.rateQuestion = {"How should the new rate apply?", "Rate change, effective",
-                         "Correction — this was always the rate", "Rewrites the chart and earnings history"};
-    init.labels = {"Name",  "Acme Co", "Icon (optional)", "Amount",   "6000",
-                   "Billing", "Since", "Ended (optional)", "Pay day", "Cancel"};
+                         "Correction — this was always the rate",
+                         "Rewrites the chart and earnings history"};
+    init.labels = {"Name",    "Acme Co", "Icon (optional)",  "Amount",  "6000",
+                   "Billing", "Since",   "Ended (optional)", "Pay day", "Cancel"};
     return init;
 }
 
-IncomeEditorPreview incomeEditorPreview(const DataDocument& doc, const Income* income, const IncomeDraft& draft) {
+IncomeEditorPreview incomeEditorPreview(const DataDocument& doc, const Income* income,
+                                        const IncomeDraft& draft) {
     bool amountOk = false;
     const double amount = effectiveAmount(draft, income, amountOk);
     const std::string cadence = effectiveCadence(draft, income);
@@ -186,9 +194,10 @@ IncomeEditorPreview incomeEditorPreview(const DataDocument& doc, const Income* i
     // Submitting also needs what the form's own checks hold back: real dates,
     // an end not before the start, a known cadence.
     preview.canSubmit = valid && incomeRecordFromDraft(draft, income, 0).ok();
-    preview.preview = valid ? "= " + formatMoney(amount * cadenceFactor(cadence), doc.settings.currency) +
-                                  " per month of MRR"
-                            : std::string("Enter a name and an amount to see the MRR");
+    preview.preview =
+        valid ? "= " + formatMoney(amount * cadenceFactor(cadence), doc.settings.currency) +
+                    " per month of MRR"
+              : std::string("Enter a name and an amount to see the MRR");
     preview.showRateQuestion = showsRateQuestion(draft, income);
     if (cadence == "weekly")
         preview.payday = PaydayKind::weekly;

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "app/income/income_actions.hpp"
 #include "app/contract.hpp"
+#include "app/income/income_actions.hpp"
 #include "app/kit/view_common.hpp"
 #include "core/document.hpp"
 #include "core/result.hpp"
@@ -21,7 +21,8 @@ struct IncomeDraft {
     std::string rateMode = "change";          // ts: 'change' | 'rewrite'
     std::string effective;                    // first day of a rate change
 };
-BF_CONTRACT(IncomeDraft, name, emoji, amount, cadence, since, until, weeklyPayday, monthlyPayday, rateMode, effective)
+BF_CONTRACT(IncomeDraft, name, emoji, amount, cadence, since, until, weeklyPayday, monthlyPayday,
+            rateMode, effective)
 
 // The arguments of income_editor_init, _preview and income_save; id null
 // (or "") for a new income.
@@ -51,8 +52,8 @@ struct IncomeEditorLabels {
     std::string payday;
     std::string cancel;
 };
-BF_CONTRACT(IncomeEditorLabels, name, namePlaceholder, icon, amount, amountPlaceholder, billing, since, until, payday,
-            cancel)
+BF_CONTRACT(IncomeEditorLabels, name, namePlaceholder, icon, amount, amountPlaceholder, billing,
+            since, until, payday, cancel)
 
 struct IncomeEditorInit {
     std::optional<std::string> id;
@@ -69,8 +70,8 @@ struct IncomeEditorInit {
     RateQuestion rateQuestion;
     IncomeEditorLabels labels;
 };
-BF_CONTRACT(IncomeEditorInit, id, title, submitLabel, stripeNote, locked, draft, emojiPresets, cadences, weeklyChoices,
-            monthlyChoices, billingMonthHint, rateQuestion, labels)
+BF_CONTRACT(IncomeEditorInit, id, title, submitLabel, stripeNote, locked, draft, emojiPresets,
+            cadences, weeklyChoices, monthlyChoices, billingMonthHint, rateQuestion, labels)
 
 enum class PaydayKind { weekly, monthly };
 BF_ENUM(PaydayKind, (weekly, "weekly"), (monthly, "monthly"))
@@ -84,7 +85,8 @@ struct IncomeEditorPreview {
     bool showBillingMonthHint = false;
     std::string untilMin;
 };
-BF_CONTRACT(IncomeEditorPreview, valid, canSubmit, preview, showRateQuestion, payday, showBillingMonthHint, untilMin)
+BF_CONTRACT(IncomeEditorPreview, valid, canSubmit, preview, showRateQuestion, payday,
+            showBillingMonthHint, untilMin)
 
 // The starting fields: from the income, or for a new income (nullptr).
 IncomeDraft initialIncomeDraft(const Income* income, TimeMs now);
@@ -98,10 +100,12 @@ bool showsRateQuestion(const IncomeDraft& draft, const Income* income);
 
 // The record handed to the save handler, or the reason the draft cannot be
 // saved (which the page's disabled submit button normally prevents).
-Result<IncomeRecord> incomeRecordFromDraft(const IncomeDraft& draft, const Income* income, TimeMs now);
+Result<IncomeRecord> incomeRecordFromDraft(const IncomeDraft& draft, const Income* income,
+                                           TimeMs now);
 
 // View models. `income` is nullptr for a new income.
 IncomeEditorInit incomeEditorInit(const DataDocument& doc, const Income* income, TimeMs now);
-IncomeEditorPreview incomeEditorPreview(const DataDocument& doc, const Income* income, const IncomeDraft& draft);
+IncomeEditorPreview incomeEditorPreview(const DataDocument& doc, const Income* income,
+                                        const IncomeDraft& draft);
 
 }  // namespace brightfold

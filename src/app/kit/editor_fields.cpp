@@ -18,8 +18,8 @@ std::optional<double> readDecimal(std::string_view text) {
     // Only the characters of a plain decimal or exponent form: strtod alone
     // would also accept "inf", "nan" and hexadecimal numbers.
     for (char c : s) {
-        if (!(std::isdigit(static_cast<unsigned char>(c)) || c == '.' || c == '-' || c == '+' || c == 'e' ||
-              c == 'E'))
+        if (!(std::isdigit(static_cast<unsigned char>(c)) || c == '.' || c == '-' || c == '+' ||
+              c == 'e' || c == 'E'))
             return std::nullopt;
     }
     char* end = nullptr;
@@ -33,8 +33,10 @@ std::optional<double> readAmount(std::string_view text) {
     if (!s.empty() && (s.front() == '-' || s.front() == '+')) s.remove_prefix(1);
     bool digit = false;
     for (char c : s) {
-        if (std::isdigit(static_cast<unsigned char>(c))) digit = true;
-        else if (c != '.' && c != ',') return std::nullopt;
+        if (std::isdigit(static_cast<unsigned char>(c)))
+            digit = true;
+        else if (c != '.' && c != ',')
+            return std::nullopt;
     }
     if (!digit) return std::nullopt;
     // A lone point is the decimal mark, however many digits follow (the form

@@ -19,7 +19,8 @@ std::size_t listRowLimit(int requested) {
     return static_cast<std::size_t>(std::clamp(requested, 1, kListMaxRows));
 }
 
-std::optional<ShowMoreRow> showMore(std::size_t shown, std::size_t total, const char* one, const char* many) {
+std::optional<ShowMoreRow> showMore(std::size_t shown, std::size_t total, const char* one,
+                                    const char* many) {
     if (shown >= total) return std::nullopt;
     const std::size_t hidden = total - shown;
     const std::size_t page = std::min<std::size_t>(hidden, kListPageRows);

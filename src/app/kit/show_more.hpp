@@ -28,6 +28,7 @@ std::size_t listRowLimit(int requested);
 
 // The "Show more" row under a list of `total` rows of which `shown` are sent,
 // or none when all of them are; `one`/`many` name the rows ("payment").
-std::optional<ShowMoreRow> showMore(std::size_t shown, std::size_t total, const char* one, const char* many);
+std::optional<ShowMoreRow> showMore(std::size_t shown, std::size_t total, const char* one,
+                                    const char* many);
 
 }  // namespace brightfold

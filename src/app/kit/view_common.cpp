@@ -8,7 +8,9 @@
 
 namespace brightfold {
 
-Money money(double amount, std::string_view currency) { return Money{amount, formatMoney(amount, currency)}; }
+Money money(double amount, std::string_view currency) {
+    return Money{amount, formatMoney(amount, currency)};
+}
 
 std::string wholeMoney(double amount, std::string_view currency) {
     return formatMoney(roundHalfUp(amount), currency);
@@ -25,9 +27,7 @@ const std::string& incomeStartText(const Income& income) {
 
 double roundHalfUp(double value) { return std::floor(value + 0.5); }
 
-std::string percentText(double share) {
-    return numberText(roundHalfUp(share * 100)) + "%";
-}
+std::string percentText(double share) { return numberText(roundHalfUp(share * 100)) + "%"; }
 
 std::string metricUpper(std::string_view metric) {
     std::string out(metric);
@@ -37,12 +37,14 @@ std::string metricUpper(std::string_view metric) {
 
 bool nameLess(const std::string& a, const std::string& b) {
     const auto lower = [](unsigned char c) { return static_cast<unsigned char>(std::tolower(c)); };
-    const bool less = std::lexicographical_compare(
-        a.begin(), a.end(), b.begin(), b.end(),
-        [&](char x, char y) { return lower(static_cast<unsigned char>(x)) < lower(static_cast<unsigned char>(y)); });
-    const bool greater = std::lexicographical_compare(
-        b.begin(), b.end(), a.begin(), a.end(),
-        [&](char x, char y) { return lower(static_cast<unsigned char>(x)) < lower(static_cast<unsigned char>(y)); });
+    const bool less =
+        std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [&](char x, char y) {
+            return lower(static_cast<unsigned char>(x)) < lower(static_cast<unsigned char>(y));
+        });
+    const bool greater =
+        std::lexicographical_compare(b.begin(), b.end(), a.begin(), a.end(), [&](char x, char y) {
+            return lower(static_cast<unsigned char>(x)) < lower(static_cast<unsigned char>(y));
+        });
     if (less != greater) return less;
     return a < b;
 }

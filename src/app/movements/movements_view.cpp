@@ -121,7 +121,8 @@ MovementsView movementsView(const DataDocument& doc, std::string_view timeframe,
             double& edge = isGain(k.kind) ? up : down;
             (isGain(k.kind) ? bar.up : bar.down).push_back({k.kind, edge / scale, sum / scale});
             edge += sum;
-            bar.lines.push_back({k.kind, k.label, signedMoney(isGain(k.kind) ? sum : -sum, currency),
+            bar.lines.push_back({k.kind, k.label,
+                                 signedMoney(isGain(k.kind) ? sum : -sum, currency),
                                  incomeNames(m.incomes[s], doc.incomes)});
         }
         bar.net = m.net / scale;
@@ -135,7 +136,8 @@ MovementsView movementsView(const DataDocument& doc, std::string_view timeframe,
     const auto quick = current.quickRatio();
     view.quickRatio = "Quick ratio " + (quick ? oneDecimal(*quick) : std::string("\u2014"));
     const auto churn = current.netChurnRate();
-    view.netChurn = "Net MRR churn " + (churn ? oneDecimal(*churn * 100) + "%" : std::string("\u2014"));
+    view.netChurn =
+        "Net MRR churn " + (churn ? oneDecimal(*churn * 100) + "%" : std::string("\u2014"));
     return view;
 }
 

@@ -40,10 +40,10 @@ struct MovementTipLine {
 BF_CONTRACT(MovementTipLine, kind, label, amount, incomes)
 
 struct MovementBar {
-    std::string key;    // "2025-03"
-    std::string label;  // "Mar"
+    std::string key;                  // "2025-03"
+    std::string label;                // "Mar"
     std::optional<std::string> year;  // "2025" under the first bar and each January
-    std::string title;  // "Mar 2025"
+    std::string title;                // "Mar 2025"
     std::vector<MovementSegment> up;
     std::vector<MovementSegment> down;
     double net = 0;  // signed, same units as the segments

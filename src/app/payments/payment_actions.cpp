@@ -7,7 +7,8 @@
 
 namespace brightfold {
 
-Result<std::optional<std::string>> savePayment(DataDocument& doc, const std::optional<std::string>& id,
+Result<std::optional<std::string>> savePayment(DataDocument& doc,
+                                               const std::optional<std::string>& id,
                                                const PaymentRecord& record, TimeMs now) {
     if (id) {
         auto it = std::find_if(doc.payments.begin(), doc.payments.end(),
@@ -28,14 +29,16 @@ Result<std::optional<std::string>> savePayment(DataDocument& doc, const std::opt
     payment.createdAt = timestampString(now);
     std::string note = "Received " + formatMoney(record.amount, doc.settings.currency);
     if (record.incomeId) {
-        if (const Income* income = findIncome(doc, *record.incomeId)) note += " from " + income->name;
+        if (const Income* income = findIncome(doc, *record.incomeId))
+            note += " from " + income->name;
     }
     doc.payments.push_back(std::move(payment));
     return std::optional<std::string>(note);
 }
 
 Status deletePayment(DataDocument& doc, const std::string& id) {
-    auto it = std::find_if(doc.payments.begin(), doc.payments.end(), [&](const Payment& p) { return p.id == id; });
+    auto it = std::find_if(doc.payments.begin(), doc.payments.end(),
+                           [&](const Payment& p) { return p.id == id; });
     if (it == doc.payments.end()) return fail("Payment not found");
     if (it->stripeId) {
         if (!doc.stripeExcluded) doc.stripeExcluded.emplace();

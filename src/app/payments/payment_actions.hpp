@@ -20,7 +20,8 @@ struct PaymentRecord {
 // Logs a new payment (id nullopt) and returns its note, "Received $500" or
 // "Received $500 from Acme Co"; or rewrites the payment with this id and
 // returns no note.
-Result<std::optional<std::string>> savePayment(DataDocument& doc, const std::optional<std::string>& id,
+Result<std::optional<std::string>> savePayment(DataDocument& doc,
+                                               const std::optional<std::string>& id,
                                                const PaymentRecord& record, TimeMs now);
 
 // Removes the payment; a Stripe id goes to stripeExcluded.

@@ -37,8 +37,10 @@ PaymentEditorInit paymentEditorInit(const DataDocument& doc, const Payment* paym
     init.draft.date = payment ? payment->date : localDateString(now);
     init.draft.note = payment ? payment->note : "";
     init.sources.push_back({"", "No source"});
-    for (const Income* income : incomesByName(doc)) init.sources.push_back({income->id, income->name});
-    init.labels = {"Amount", "500", "Received", "Source (optional)", "Note (optional)", "Website build", "Cancel"};
+    for (const Income* income : incomesByName(doc))
+        init.sources.push_back({income->id, income->name});
+    init.labels = {"Amount",          "500",           "Received", "Source (optional)",
+                   "Note (optional)", "Website build", "Cancel"};
     return init;
 }
 

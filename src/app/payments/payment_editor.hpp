@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "app/payments/payment_actions.hpp"
 #include "app/contract.hpp"
 #include "app/kit/view_common.hpp"
+#include "app/payments/payment_actions.hpp"
 #include "core/document.hpp"
 #include "core/result.hpp"
 
@@ -38,7 +38,8 @@ struct PaymentEditorLabels {
     std::string notePlaceholder;
     std::string cancel;
 };
-BF_CONTRACT(PaymentEditorLabels, amount, amountPlaceholder, date, source, note, notePlaceholder, cancel)
+BF_CONTRACT(PaymentEditorLabels, amount, amountPlaceholder, date, source, note, notePlaceholder,
+            cancel)
 
 struct PaymentEditorInit {
     std::optional<std::string> id;

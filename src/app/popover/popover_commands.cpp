@@ -9,9 +9,9 @@
 #include "app/commands.hpp"
 #include "app/context.hpp"
 #include "app/modules.hpp"
+#include "app/popover/popover_view.hpp"
 #include "app/ports/platform.hpp"
 #include "app/store/store.hpp"
-#include "app/popover/popover_view.hpp"
 #include "core/format.hpp"
 
 namespace brightfold {
@@ -36,32 +36,35 @@ Result<std::vector<std::string>> formatMoneyList(const Json& args) {
     if (!request) return fail(request.error());
     std::vector<std::string> texts;
     texts.reserve(request.value().amounts.size());
-    for (double amount : request.value().amounts) texts.push_back(formatMoney(amount, request.value().currency));
+    for (double amount : request.value().amounts)
+        texts.push_back(formatMoney(amount, request.value().currency));
     return texts;
 }
 
 }  // namespace
 
 void registerPopoverCommands(CommandTable& table, AppContext& ctx) {
-    table.addSyncRaw<NoArgs, PopoverView>("popover_view", [&ctx](const Json&) -> Result<PopoverView> {
-        return popoverView(ctx.store.doc(), ctx.platform.now());
-    });
+    table.addSyncRaw<NoArgs, PopoverView>(
+        "popover_view", [&ctx](const Json&) -> Result<PopoverView> {
+            return popoverView(ctx.store.doc(), ctx.platform.now());
+        });
 
     table.addSyncRaw<MoneyListArgs, std::vector<std::string>>("format_money_list", formatMoneyList);
 
     // The panel's height in CSS pixels; the window becomes 336 points wide and
     // as tall as the panel, at most 620.
-    table.addSyncRaw<FitPopoverArgs, std::nullptr_t>("fit_popover", [&ctx](const Json& args) -> Result<std::nullptr_t> {
-        auto height = numberArg(args, "height");
-        if (!height) return fail(height.error());
-        auto fit = readArgs<FitPopoverArgs>(args);
-        if (!fit) return fail(fit.error());
-        double h = fit.value().height;
-        if (!(h >= 1)) h = 1;
-        h = std::min(std::ceil(h), kPopoverMaxHeight);
-        ctx.platform.resize(WindowId::popover, kPopoverWidth, h);
-        return nullptr;
-    });
+    table.addSyncRaw<FitPopoverArgs, std::nullptr_t>(
+        "fit_popover", [&ctx](const Json& args) -> Result<std::nullptr_t> {
+            auto height = numberArg(args, "height");
+            if (!height) return fail(height.error());
+            auto fit = readArgs<FitPopoverArgs>(args);
+            if (!fit) return fail(fit.error());
+            double h = fit.value().height;
+            if (!(h >= 1)) h = 1;
+            h = std::min(std::ceil(h), kPopoverMaxHeight);
+            ctx.platform.resize(WindowId::popover, kPopoverWidth, h);
+            return nullptr;
+        });
 }
 
 }  // namespace brightfold

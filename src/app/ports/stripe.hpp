@@ -37,7 +37,8 @@ using StripeQuery = std::vector<std::pair<std::string, std::string>>;
 // One GET against Stripe: the body on a 2xx answer, else an error whose code
 // is Stripe's status (0 when no HTTP answer was obtained; see
 // app/stripe/stripe_error.hpp).
-using StripeGet = std::function<Result<std::string>(const std::string& path, const StripeQuery& query)>;
+using StripeGet =
+    std::function<Result<std::string>(const std::string& path, const StripeQuery& query)>;
 
 class StripeRelay {
 public:

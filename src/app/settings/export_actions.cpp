@@ -4,9 +4,9 @@
 #include <cmath>
 #include <cstdint>
 
-#include "app/store/files.hpp"
-#include "app/ports/platform.hpp"
 #include "app/movements/movements_view.hpp"
+#include "app/ports/platform.hpp"
+#include "app/store/files.hpp"
 #include "core/csv.hpp"
 
 namespace brightfold {
@@ -16,16 +16,19 @@ namespace {
 std::string backupContent(const DataDocument& doc, TimeMs) { return backupJson(doc); }
 std::string paymentsContent(const DataDocument& doc, TimeMs) { return paymentsCsv(doc); }
 std::string incomesContent(const DataDocument& doc, TimeMs now) { return incomesCsv(doc, now); }
-std::string movementsContent(const DataDocument& doc, TimeMs now) { return movementsExport(doc, now); }
+std::string movementsContent(const DataDocument& doc, TimeMs now) {
+    return movementsExport(doc, now);
+}
 
 constexpr std::array kKinds = {
-    ExportKind{"backup", "Back up everything", "Full data file as JSON", "brightfold-backup.json", "JSON", "json",
-               backupContent},
-    ExportKind{"payments", "Payments CSV", "One-off payments with dates and sources", "brightfold-payments.csv",
-               "CSV", "csv", paymentsContent},
-    ExportKind{"incomes", "Incomes CSV", "Recurring income sources and rates", "brightfold-incomes.csv", "CSV", "csv",
-               incomesContent},
-    ExportKind{"movements", "MRR movements CSV", "New, expansion, contraction, churn and reactivation by month",
+    ExportKind{"backup", "Back up everything", "Full data file as JSON", "brightfold-backup.json",
+               "JSON", "json", backupContent},
+    ExportKind{"payments", "Payments CSV", "One-off payments with dates and sources",
+               "brightfold-payments.csv", "CSV", "csv", paymentsContent},
+    ExportKind{"incomes", "Incomes CSV", "Recurring income sources and rates",
+               "brightfold-incomes.csv", "CSV", "csv", incomesContent},
+    ExportKind{"movements", "MRR movements CSV",
+               "New, expansion, contraction, churn and reactivation by month",
                "brightfold-movements.csv", "CSV", "csv", movementsContent},
 };
 
@@ -57,8 +60,8 @@ std::string backupJson(const DataDocument& doc) {
     return json.dump(2, ' ', false, Json::error_handler_t::replace);
 }
 
-ExportOutcome exportData(Platform& platform, FileSystem& fs, const ExportKind& kind, const DataDocument& doc,
-                         TimeMs now) {
+ExportOutcome exportData(Platform& platform, FileSystem& fs, const ExportKind& kind,
+                         const DataDocument& doc, TimeMs now) {
     FileDialogOptions options;
     options.defaultName = std::string(kind.defaultName);
     options.filters = {FileFilter{std::string(kind.filterName), {std::string(kind.extension)}}};

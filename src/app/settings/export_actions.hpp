@@ -53,7 +53,7 @@ BF_CONTRACT(ExportArgs, kind)
 // Asks for a path with the kind's default name and filter, then writes the
 // content there (replacing an existing file only once the new one is
 // complete). A cancelled dialog writes nothing.
-ExportOutcome exportData(Platform& platform, FileSystem& fs, const ExportKind& kind, const DataDocument& doc,
-                         TimeMs now);
+ExportOutcome exportData(Platform& platform, FileSystem& fs, const ExportKind& kind,
+                         const DataDocument& doc, TimeMs now);
 
 }  // namespace brightfold

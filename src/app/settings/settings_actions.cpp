@@ -36,14 +36,16 @@ Result<SettingsRecord> settingsRecordFromJson(const Json& json) {
     };
     if (!text("menubarDisplay", r.menubarDisplay) || !oneOf(r.menubarDisplay, kDisplays))
         return fail("Unknown tray display");
-    if (!text("currency", r.currency) || !oneOf(r.currency, kCurrencies)) return fail("Unknown currency");
+    if (!text("currency", r.currency) || !oneOf(r.currency, kCurrencies))
+        return fail("Unknown currency");
     if (!text("theme", r.theme) || !oneOf(r.theme, kThemes)) return fail("Unknown theme");
     for (auto [key, out] : {std::pair<const char*, bool*>{"launchAtLogin", &r.launchAtLogin},
                             {"notifyGoal", &r.notifyGoal},
                             {"notifyMonthly", &r.notifyMonthly},
                             {"hotkeyEnabled", &r.hotkeyEnabled},
                             {"stripeAutoSync", &r.stripeAutoSync}}) {
-        if (!flag(key, *out)) return fail(std::string("invalid setting `") + key + "`: expected a boolean");
+        if (!flag(key, *out))
+            return fail(std::string("invalid setting `") + key + "`: expected a boolean");
     }
     return r;
 }

@@ -15,7 +15,7 @@ namespace brightfold {
 // The values the settings offer, in the order the view lists them.
 inline constexpr std::array<std::string_view, 4> kMenubarDisplays = {"mrr", "arr", "goal", "icon"};
 inline constexpr std::array<std::string_view, 8> kOfferedCurrencies = {"USD", "EUR", "GBP", "CAD",
-                                                                      "AUD", "JPY", "CHF", "SEK"};
+                                                                       "AUD", "JPY", "CHF", "SEK"};
 inline constexpr std::array<std::string_view, 3> kThemeSettings = {"system", "light", "dark"};
 
 // The record the settings view saves. launchAtLogin is applied to the
@@ -30,8 +30,8 @@ struct SettingsRecord {
     bool hotkeyEnabled = true;
     bool stripeAutoSync = true;
 };
-BF_CONTRACT(SettingsRecord, menubarDisplay, currency, theme, launchAtLogin, notifyGoal, notifyMonthly, hotkeyEnabled,
-            stripeAutoSync)
+BF_CONTRACT(SettingsRecord, menubarDisplay, currency, theme, launchAtLogin, notifyGoal,
+            notifyMonthly, hotkeyEnabled, stripeAutoSync)
 
 // Reads the record; unknown display modes, currencies or themes and
 // non-boolean switches are refused with an error text.

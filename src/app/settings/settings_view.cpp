@@ -31,13 +31,16 @@ constexpr ThemeText kThemeTexts[] = {{"system", "System"}, {"light", "Light"}, {
 
 std::vector<SwitchRow> switchRows(const SettingsRecord& w) {
     return {
-        {SettingSwitch::launchAtLogin, "Launch at login", "Start Brightfold when you log in", w.launchAtLogin},
-        {SettingSwitch::hotkeyEnabled, "Global shortcut", "Ctrl+Alt+S toggles the popover from anywhere", w.hotkeyEnabled},
-        {SettingSwitch::notifyGoal, "Goal notifications", "Notify when a goal is reached", w.notifyGoal},
-        {SettingSwitch::notifyMonthly, "Monthly recap", "First-of-month summary of last month's numbers", w.notifyMonthly},
+        {SettingSwitch::launchAtLogin, "Launch at login", "Start Brightfold when you log in",
+         w.launchAtLogin},
+        {SettingSwitch::hotkeyEnabled, "Global shortcut",
+         "Ctrl+Alt+S toggles the popover from anywhere", w.hotkeyEnabled},
+        {SettingSwitch::notifyGoal, "Goal notifications", "Notify when a goal is reached",
+         w.notifyGoal},
+        {SettingSwitch::notifyMonthly, "Monthly recap",
+         "First-of-month summary of last month's numbers", w.notifyMonthly},
     };
 }
-
 
 }  // namespace
 
@@ -61,10 +64,11 @@ StripeSection stripeSection(const Settings& s, bool autoSyncWorking, TimeMs now)
     out.connectButton = "Connect\xE2\x80\xA6";
     out.syncButton = "Sync now";
     out.syncingButton = "Syncing\xE2\x80\xA6";
-    out.autoSync = {SettingSwitch::stripeAutoSync, "Sync automatically", "Hourly, and when the editor opens", autoSyncWorking};
+    out.autoSync = {SettingSwitch::stripeAutoSync, "Sync automatically",
+                    "Hourly, and when the editor opens", autoSyncWorking};
     out.disconnect = {"Disconnect\xE2\x80\xA6",
-                      "What should happen to the incomes and payments imported from Stripe?", "Keep as manual",
-                      "Remove them", "Cancel"};
+                      "What should happen to the incomes and payments imported from Stripe?",
+                      "Keep as manual", "Remove them", "Cancel"};
     if (!s.stripeConnected) {
         out.status = "Not connected";
         out.hint = "Import subscriptions and payments with a read-only key";
@@ -78,7 +82,8 @@ StripeSection stripeSection(const Settings& s, bool autoSyncWorking, TimeMs now)
         account += "\xC2\xB7 synced " + formatRelativeTime(*s.stripeLastSyncAt, now);
     }
     if (!account.empty()) out.account = account;
-    if (s.stripeLastSyncError && !s.stripeLastSyncError->empty()) out.error = *s.stripeLastSyncError;
+    if (s.stripeLastSyncError && !s.stripeLastSyncError->empty())
+        out.error = *s.stripeLastSyncError;
     return out;
 }
 
@@ -89,14 +94,16 @@ SettingsView settingsView(const DataDocument& doc, const SettingsRecord& working
     v.stripe = stripeSection(stored, working.stripeAutoSync, now);
 
     // The chips: the title each option would give with the working currency.
-    const std::string currency = offered(working.currency, kOfferedCurrencies) ? working.currency : stored.currency;
+    const std::string currency =
+        offered(working.currency, kOfferedCurrencies) ? working.currency : stored.currency;
     DataDocument preview = doc;
     preview.settings.currency = currency;
     v.displayLegend = "Tray shows";
     for (const DisplayText& d : kDisplayTexts) {
         preview.settings.menubarDisplay = std::string(d.value);
-        v.displays.push_back({enumFromName<MenubarDisplay>(d.value).value(), std::string(d.label), std::string(d.hint),
-                              trayTitle(preview, now), working.menubarDisplay == d.value});
+        v.displays.push_back({enumFromName<MenubarDisplay>(d.value).value(), std::string(d.label),
+                              std::string(d.hint), trayTitle(preview, now),
+                              working.menubarDisplay == d.value});
     }
 
     v.appearanceLegend = "Appearance";
@@ -111,12 +118,13 @@ SettingsView settingsView(const DataDocument& doc, const SettingsRecord& working
 
     v.dataLegend = "Data";
     for (const ExportKind& k : exportKinds())
-        v.exports.push_back({std::string(k.kind), std::string(k.title), std::string(k.hint), "Export\xE2\x80\xA6", "Saved"});
+        v.exports.push_back({std::string(k.kind), std::string(k.title), std::string(k.hint),
+                             "Export\xE2\x80\xA6", "Saved"});
     v.dataFile = {"Data file", "Where everything is stored", "Show in Files"};
 
-
     v.reset.title = "Reset chart history";
-    v.reset.hint = "Clears the MRR chart and recent activity. Income, payments, and goals are kept.";
+    v.reset.hint =
+        "Clears the MRR chart and recent activity. Income, payments, and goals are kept.";
     v.reset.button = "Reset";
     v.reset.armedButton = "Confirm reset";
     v.reset.disabled = doc.history.empty();

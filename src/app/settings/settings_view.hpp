@@ -1,7 +1,7 @@
 // The settings view: every text of the form, the tray preview chips for
 // the working copies, the Stripe section, the data rows and the reset row (the
-// updates row follows the update state, src/app/update). The page holds the working copies (a SettingsRecord) and
-// sends them with every request; nothing here reads them from the document
+// updates row follows the update state, src/app/update). The page holds the working copies (a
+// SettingsRecord) and sends them with every request; nothing here reads them from the document
 // except settingsWorkingCopies, which takes them when the view opens.
 #pragma once
 
@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "app/settings/settings_actions.hpp"
 #include "app/contract.hpp"
+#include "app/settings/settings_actions.hpp"
 #include "core/document.hpp"
 
 namespace brightfold {
@@ -35,9 +35,16 @@ struct DisplayOption {
 };
 BF_CONTRACT(DisplayOption, value, label, hint, chip, selected)
 
-enum class SettingSwitch { launchAtLogin, hotkeyEnabled, notifyGoal, notifyMonthly, stripeAutoSync };
-BF_ENUM(SettingSwitch, (launchAtLogin, "launchAtLogin"), (hotkeyEnabled, "hotkeyEnabled"), (notifyGoal, "notifyGoal"),
-        (notifyMonthly, "notifyMonthly"), (stripeAutoSync, "stripeAutoSync"))
+enum class SettingSwitch {
+    launchAtLogin,
+    hotkeyEnabled,
+    notifyGoal,
+    notifyMonthly,
+    stripeAutoSync
+};
+BF_ENUM(SettingSwitch, (launchAtLogin, "launchAtLogin"), (hotkeyEnabled, "hotkeyEnabled"),
+        (notifyGoal, "notifyGoal"), (notifyMonthly, "notifyMonthly"),
+        (stripeAutoSync, "stripeAutoSync"))
 
 struct SwitchRow {
     SettingSwitch key = SettingSwitch::launchAtLogin;
@@ -67,17 +74,17 @@ BF_CONTRACT(ActionRow, title, hint, button)
 struct ResetRow {
     std::string title;
     std::string hint;
-    std::string button;         // "Reset"
-    std::string armedButton;    // "Confirm reset"
-    bool disabled = false;      // nothing to reset
+    std::string button;       // "Reset"
+    std::string armedButton;  // "Confirm reset"
+    bool disabled = false;    // nothing to reset
 };
 BF_CONTRACT(ResetRow, title, hint, button, armedButton, disabled)
 
 struct DisconnectTexts {
-    std::string link;      // "Disconnect…"
+    std::string link;  // "Disconnect…"
     std::string question;
-    std::string keep;      // "Keep as manual"
-    std::string remove;    // "Remove them"
+    std::string keep;    // "Keep as manual"
+    std::string remove;  // "Remove them"
     std::string cancel;
 };
 BF_CONTRACT(DisconnectTexts, link, question, keep, remove, cancel)
@@ -86,9 +93,9 @@ BF_CONTRACT(DisconnectTexts, link, question, keep, remove, cancel)
 struct StripeSection {
     std::string legend;  // "Stripe"
     bool connected = false;
-    std::string status;                  // "Not connected" | "Connected"
-    std::optional<std::string> hint;     // not connected only
-    std::string connectButton;           // "Connect…"
+    std::string status;               // "Not connected" | "Connected"
+    std::optional<std::string> hint;  // not connected only
+    std::string connectButton;        // "Connect…"
     std::optional<std::string> testModeBadge;
     std::optional<std::string> account;  // "rk_live_…1234 · synced 5m ago"
     std::string syncButton;              // "Sync now"
@@ -97,8 +104,8 @@ struct StripeSection {
     SwitchRow autoSync;                  // key "stripeAutoSync"
     DisconnectTexts disconnect;
 };
-BF_CONTRACT(StripeSection, legend, connected, status, hint, connectButton, testModeBadge, account, syncButton,
-            syncingButton, error, autoSync, disconnect)
+BF_CONTRACT(StripeSection, legend, connected, status, hint, connectButton, testModeBadge, account,
+            syncButton, syncingButton, error, autoSync, disconnect)
 
 struct SettingsView {
     std::string title;  // "Settings"
@@ -117,8 +124,9 @@ struct SettingsView {
     std::string cancelButton;
     std::string saveButton;
 };
-BF_CONTRACT(SettingsView, title, stripe, displayLegend, displays, appearanceLegend, themes, currencyLabel, currencies,
-            switches, dataLegend, exports, dataFile, reset, cancelButton, saveButton)
+BF_CONTRACT(SettingsView, title, stripe, displayLegend, displays, appearanceLegend, themes,
+            currencyLabel, currencies, switches, dataLegend, exports, dataFile, reset, cancelButton,
+            saveButton)
 
 // The `settings_view` argument: the working copies.
 struct SettingsViewArgs {

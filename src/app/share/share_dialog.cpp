@@ -8,19 +8,22 @@ namespace brightfold {
 
 ShareDialogView shareDialogView(const DataDocument& doc, const ShareOptions& options) {
     const bool hasGoal = !doc.goals.empty();
-    const bool hasActive =
-        std::any_of(doc.incomes.begin(), doc.incomes.end(), [](const Income& i) { return i.active; });
+    const bool hasActive = std::any_of(doc.incomes.begin(), doc.incomes.end(),
+                                       [](const Income& i) { return i.active; });
     ShareDialogView view;
     view.title = "Share your progress";
     view.previewAlt = "Share card preview";
     view.metric = {"Metric", {{"mrr", "MRR"}, {"arr", "ARR"}}};
     view.appearance = {"Appearance", {{"light", "Light"}, {"dark", "Dark"}}};
     view.rows = {
-        {ShareSwitch::showGoal, "Goal progress", hasGoal ? "Meter toward your primary goal" : "Set a goal to include it",
+        {ShareSwitch::showGoal, "Goal progress",
+         hasGoal ? "Meter toward your primary goal" : "Set a goal to include it",
          options.showGoal && hasGoal, hasGoal},
-        {ShareSwitch::showChart, "Revenue chart", hasActive ? "MRR over time, all time" : "Add an income to include it",
+        {ShareSwitch::showChart, "Revenue chart",
+         hasActive ? "MRR over time, all time" : "Add an income to include it",
          options.showChart && hasActive, hasActive},
-        {ShareSwitch::hideAmounts, "Hide amounts", "Percentages only — no dollar figures", options.hideAmounts, true},
+        {ShareSwitch::hideAmounts, "Hide amounts", "Percentages only — no dollar figures",
+         options.hideAmounts, true},
     };
     view.copyLabel = "Copy image";
     view.saveLabel = "Save PNG…";
@@ -28,6 +31,8 @@ ShareDialogView shareDialogView(const DataDocument& doc, const ShareOptions& opt
     return view;
 }
 
-std::string shareDefaultFileName(TimeMs now) { return "brightfold-" + timestampString(now).substr(0, 10) + ".png"; }
+std::string shareDefaultFileName(TimeMs now) {
+    return "brightfold-" + timestampString(now).substr(0, 10) + ".png";
+}
 
 }  // namespace brightfold

@@ -52,7 +52,8 @@ struct ShareDialogView {
     std::string saveLabel;
     ShareStatusTexts status;
 };
-BF_CONTRACT(ShareDialogView, title, previewAlt, metric, appearance, rows, copyLabel, saveLabel, status)
+BF_CONTRACT(ShareDialogView, title, previewAlt, metric, appearance, rows, copyLabel, saveLabel,
+            status)
 
 ShareDialogView shareDialogView(const DataDocument& doc, const ShareOptions& options);
 

@@ -11,7 +11,7 @@
 namespace brightfold {
 
 struct ShareOptions {
-    std::string metric = "mrr";  // ts: 'mrr' | 'arr'
+    std::string metric = "mrr";   // ts: 'mrr' | 'arr'
     std::string theme = "light";  // ts: 'light' | 'dark'
     bool showGoal = true;
     bool showChart = true;

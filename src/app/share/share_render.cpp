@@ -30,10 +30,12 @@ struct Palette {
     Rgba bg, ink900, ink600, ink400, brand, brandLine, up, down, track, glow;
 };
 
-constexpr Palette kLight{hex(0xfaf9f7), hex(0x1d1b19), hex(0x5f5b55), hex(0x96918a), hex(0xe8a200),
-                         hex(0xb57e00), hex(0x1a7f4b), hex(0xc73a2a), hex(0x1d1b19, 0.1), hex(0xe8a200, 0.09)};
-constexpr Palette kDark{hex(0x191817), hex(0xf2f0ed), hex(0xaba59d), hex(0x7c766e), hex(0xf2b705),
-                        hex(0xe8a200), hex(0x3cc478), hex(0xe05846), hex(0xffffff, 0.14), hex(0xf2b705, 0.1)};
+constexpr Palette kLight{hex(0xfaf9f7),      hex(0x1d1b19),      hex(0x5f5b55), hex(0x96918a),
+                         hex(0xe8a200),      hex(0xb57e00),      hex(0x1a7f4b), hex(0xc73a2a),
+                         hex(0x1d1b19, 0.1), hex(0xe8a200, 0.09)};
+constexpr Palette kDark{hex(0x191817),       hex(0xf2f0ed),     hex(0xaba59d), hex(0x7c766e),
+                        hex(0xf2b705),       hex(0xe8a200),     hex(0x3cc478), hex(0xe05846),
+                        hex(0xffffff, 0.14), hex(0xf2b705, 0.1)};
 // The glow fades to transparent amber in both palettes.
 constexpr Rgba kGlowRim = hex(0xe8a200, 0);
 
@@ -89,8 +91,8 @@ public:
         pango_layout_set_font_description(layout_.get(), font.get());
         if (style.letterSpacing != 0) {
             PangoAttrList* attrs = pango_attr_list_new();
-            pango_attr_list_insert(attrs, pango_attr_letter_spacing_new(
-                                              static_cast<int>(std::lround(style.letterSpacing * PANGO_SCALE))));
+            pango_attr_list_insert(attrs, pango_attr_letter_spacing_new(static_cast<int>(
+                                              std::lround(style.letterSpacing * PANGO_SCALE))));
             pango_layout_set_attributes(layout_.get(), attrs);
             pango_attr_list_unref(attrs);
         }
@@ -119,7 +121,8 @@ public:
     // right-aligned text.
     void draw(cairo_t* cr, double x, double baseline, Align align, const Rgba& colour) const {
         const double left = align == Align::right ? x - width() : x;
-        const double top = baseline - static_cast<double>(pango_layout_get_baseline(layout_.get())) / PANGO_SCALE;
+        const double top =
+            baseline - static_cast<double>(pango_layout_get_baseline(layout_.get())) / PANGO_SCALE;
         setColour(cr, colour);
         cairo_move_to(cr, left, top);
         pango_cairo_show_layout(cr, layout_.get());
@@ -152,7 +155,8 @@ void drawBackground(cairo_t* cr, const Palette& p) {
 
 // The big figure: 108 units, shrinking by 4 while wider than the content,
 // never below 40.
-ShareCardLayout drawBigFigure(cairo_t* cr, PangoContext* context, const std::string& text, const Palette& p) {
+ShareCardLayout drawBigFigure(cairo_t* cr, PangoContext* context, const std::string& text,
+                              const Palette& p) {
     double size = 108;
     auto line = std::make_unique<TextLine>(context, text, TextStyle{700, size});
     while (size > 40 && line->width() > kContentWidth) {
@@ -286,7 +290,8 @@ Result<ShareCardImage> renderShareCard(const ShareCardScene& scene) {
 
     cairo_surface_flush(surface.get());
     if (cairo_status(cr.get()) != CAIRO_STATUS_SUCCESS) return fail("render failed");
-    if (cairo_surface_write_to_png_stream(surface.get(), appendPng, &image.png) != CAIRO_STATUS_SUCCESS ||
+    if (cairo_surface_write_to_png_stream(surface.get(), appendPng, &image.png) !=
+            CAIRO_STATUS_SUCCESS ||
         image.png.empty())
         return fail("render failed");
     return image;

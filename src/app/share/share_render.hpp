@@ -16,8 +16,8 @@ namespace brightfold {
 // and for the curious.
 struct ShareCardLayout {
     std::string bigText;
-    double bigSize = 0;   // font size the big figure was drawn at (40..108)
-    double bigWidth = 0;  // its width in layout units at that size
+    double bigSize = 0;      // font size the big figure was drawn at (40..108)
+    double bigWidth = 0;     // its width in layout units at that size
     std::string fontFamily;  // the family the big figure resolved to
 };
 

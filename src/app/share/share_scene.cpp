@@ -24,7 +24,8 @@ constexpr double kMinChartSpanMs = 30 * kDayMs;
 // Growth in whole percent since the first MRR of at least 1; none when MRR
 // never reached 1.
 std::optional<long long> growthPercent(const std::vector<MrrPoint>& timeline, double mrr) {
-    auto first = std::find_if(timeline.begin(), timeline.end(), [](const MrrPoint& p) { return p.mrr >= 1; });
+    auto first = std::find_if(timeline.begin(), timeline.end(),
+                              [](const MrrPoint& p) { return p.mrr >= 1; });
     if (first == timeline.end()) return std::nullopt;
     return static_cast<long long>(roundHalfUp((mrr - first->mrr) / first->mrr * 100));
 }
@@ -83,13 +84,14 @@ ShareCardScene shareCardScene(const DataDocument& doc, const ShareOptions& optio
         scene.label = goal ? "PROGRESS TO GOAL" : upper(options.metric) + " GROWTH";
         scene.bigText = goal ? percentText(progress) : growthText(growthPercent(timeline, mrr));
     } else {
-        scene.label = options.metric == "arr" ? "ANNUAL RECURRING REVENUE" : "MONTHLY RECURRING REVENUE";
+        scene.label =
+            options.metric == "arr" ? "ANNUAL RECURRING REVENUE" : "MONTHLY RECURRING REVENUE";
         scene.bigText = wholeMoney(value, currency);
         scene.showChange = true;
         if (std::abs(change) >= 1) {
             scene.changeTone = change > 0 ? ShareTone::up : ShareTone::down;
-            scene.changeText = std::string(change > 0 ? "▲ +" : "▼ \u2212") + wholeMoney(std::abs(change), currency) +
-                               " this month";
+            scene.changeText = std::string(change > 0 ? "▲ +" : "▼ \u2212") +
+                               wholeMoney(std::abs(change), currency) + " this month";
         } else {
             scene.changeText = "No change this month";
         }
@@ -100,13 +102,15 @@ ShareCardScene shareCardScene(const DataDocument& doc, const ShareOptions& optio
         scene.goalReached = progress >= 1;
         scene.meterFilled = static_cast<int>(roundHalfUp(progress * kShareMeterSegments));
         if (scene.goalReached) {
-            scene.goalLine = std::string(trimText("Goal reached " + (goal->emoji.empty() ? std::string("🎉") : goal->emoji)));
+            scene.goalLine = std::string(
+                trimText("Goal reached " + (goal->emoji.empty() ? std::string("🎉") : goal->emoji)));
         } else if (options.hideAmounts) {
             scene.goalLine = percentText(progress) + " of the way there";
         } else {
             const double remaining = goal->target - metricValue(mrr, goal->metric);
-            scene.goalLine = percentText(progress) + " to " + formatMoney(goal->target, currency) + " " +
-                             upper(goal->metric) + " · " + wholeMoney(remaining, currency) + " to go";
+            scene.goalLine = percentText(progress) + " to " + formatMoney(goal->target, currency) +
+                             " " + upper(goal->metric) + " · " + wholeMoney(remaining, currency) +
+                             " to go";
         }
     }
 
@@ -114,7 +118,8 @@ ShareCardScene shareCardScene(const DataDocument& doc, const ShareOptions& optio
     if (scene.chartShown) {
         scene.chartTop = scene.goalShown ? 408 : 330;
         scene.samples = chartSamples(timeline, mrr, now);
-        scene.chartScale = std::max(1.0, *std::max_element(scene.samples.begin(), scene.samples.end())) * 1.12;
+        scene.chartScale =
+            std::max(1.0, *std::max_element(scene.samples.begin(), scene.samples.end())) * 1.12;
     }
     return scene;
 }

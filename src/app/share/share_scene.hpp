@@ -24,9 +24,9 @@ enum class ShareTone { up, down, flat };
 
 struct ShareCardScene {
     bool dark = false;
-    std::string date;      // "Mar 5, 2025"
-    std::string label;     // "MONTHLY RECURRING REVENUE", "PROGRESS TO GOAL", ...
-    std::string bigText;   // "$4,300", "64%", "+150%", "—"
+    std::string date;     // "Mar 5, 2025"
+    std::string label;    // "MONTHLY RECURRING REVENUE", "PROGRESS TO GOAL", ...
+    std::string bigText;  // "$4,300", "64%", "+150%", "—"
     bool showChange = false;
     std::string changeText;  // "▲ +$120 this month", "No change this month"
     ShareTone changeTone = ShareTone::flat;
@@ -35,7 +35,7 @@ struct ShareCardScene {
     int meterFilled = 0;   // segments filled, 0..16
     std::string goalLine;  // "64% to $10,000 MRR · $3,600 to go"
     bool chartShown = false;
-    double chartTop = 0;   // the chart box runs from here down to 548
+    double chartTop = 0;          // the chart box runs from here down to 548
     std::vector<double> samples;  // 140 MRR samples, oldest first
     double chartScale = 1;        // the MRR at the top of the box
     std::string webAddress;

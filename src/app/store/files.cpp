@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sodium.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -10,8 +11,6 @@
 #include <cerrno>
 #include <cstring>
 #include <random>
-
-#include <sodium.h>
 
 namespace brightfold {
 
@@ -67,7 +66,8 @@ Result<std::optional<std::string>> readWholeFile(const std::string& path) {
     // Sized once from the file's length, with room for a parser's padding
     // after the text; reading on to the end still takes whatever is there.
     struct stat st {};
-    if (::fstat(fd, &st) == 0 && st.st_size > 0) out.reserve(static_cast<std::size_t>(st.st_size) + 128);
+    if (::fstat(fd, &st) == 0 && st.st_size > 0)
+        out.reserve(static_cast<std::size_t>(st.st_size) + 128);
     char buf[65536];
     for (;;) {
         ssize_t n = ::read(fd, buf, sizeof buf);
@@ -160,7 +160,8 @@ Status FileSystem::flush(int fd) {
 }
 
 Status FileSystem::close(int fd) {
-    if (::close(fd) != 0 && errno != EINTR) return fail(std::string("cannot close: ") + std::strerror(errno));
+    if (::close(fd) != 0 && errno != EINTR)
+        return fail(std::string("cannot close: ") + std::strerror(errno));
     return {};
 }
 
@@ -205,8 +206,10 @@ FileIdentity identityOf(const struct stat& st) {
     id.device = static_cast<std::uint64_t>(st.st_dev);
     id.inode = static_cast<std::uint64_t>(st.st_ino);
     id.size = static_cast<std::int64_t>(st.st_size);
-    id.modifiedNs = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
-    id.changedNs = static_cast<std::int64_t>(st.st_ctim.tv_sec) * 1'000'000'000 + st.st_ctim.tv_nsec;
+    id.modifiedNs =
+        static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
+    id.changedNs =
+        static_cast<std::int64_t>(st.st_ctim.tv_sec) * 1'000'000'000 + st.st_ctim.tv_nsec;
     return id;
 }
 
@@ -223,7 +226,8 @@ Result<std::optional<FileIdentity>> FileSystem::identify(const std::string& path
 
 Result<FileIdentity> FileSystem::identify(int fd) {
     struct stat st {};
-    if (::fstat(fd, &st) != 0) return fail(std::string("cannot look at a file: ") + std::strerror(errno));
+    if (::fstat(fd, &st) != 0)
+        return fail(std::string("cannot look at a file: ") + std::strerror(errno));
     return identityOf(st);
 }
 
@@ -236,12 +240,15 @@ ContentHash contentHash(std::span<const std::string_view> pieces) {
     ContentHash out{};
     crypto_generichash_init(&state, nullptr, 0, out.size());
     for (std::string_view piece : pieces)
-        crypto_generichash_update(&state, reinterpret_cast<const unsigned char*>(piece.data()), piece.size());
+        crypto_generichash_update(&state, reinterpret_cast<const unsigned char*>(piece.data()),
+                                  piece.size());
     crypto_generichash_final(&state, out.data(), out.size());
     return out;
 }
 
-ContentHash contentHash(std::string_view bytes) { return contentHash(std::span<const std::string_view>(&bytes, 1)); }
+ContentHash contentHash(std::string_view bytes) {
+    return contentHash(std::span<const std::string_view>(&bytes, 1));
+}
 
 FileSystem& posixFileSystem() {
     static PosixFileSystem fs;
@@ -266,8 +273,8 @@ Status replaceFileDurably(FileSystem& fs, const std::string& path, std::string_v
     return replaceFileDurably(fs, path, std::span<const std::string_view>(&bytes, 1));
 }
 
-Status replaceFileDurably(FileSystem& fs, const std::string& path, std::span<const std::string_view> pieces,
-                          FileIdentity* written) {
+Status replaceFileDurably(FileSystem& fs, const std::string& path,
+                          std::span<const std::string_view> pieces, FileIdentity* written) {
     const std::string dir = parentDirectory(path);
     const std::string temp = dir + "/" + tempPrefixFor(path) + randomSuffix();
 
@@ -281,8 +288,10 @@ Status replaceFileDurably(FileSystem& fs, const std::string& path, std::span<con
         if (status) status = fs.flush(created.value());
         if (status && written) {
             auto id = fs.identify(created.value());
-            if (id) mine = id.value();
-            else status = fail(id.error());
+            if (id)
+                mine = id.value();
+            else
+                status = fail(id.error());
         }
         Status closed = guard.closeNow();
         if (status && !closed) status = closed;
@@ -297,7 +306,8 @@ Status replaceFileDurably(FileSystem& fs, const std::string& path, std::span<con
         // from the path, but only while it is still the file written here.
         *written = *mine;
         auto now = fs.identify(path);
-        if (now && now.value() && now.value()->device == mine->device && now.value()->inode == mine->inode)
+        if (now && now.value() && now.value()->device == mine->device &&
+            now.value()->inode == mine->inode)
             *written = *now.value();
     }
     return fs.flushDirectory(dir);

@@ -74,7 +74,8 @@ Status replaceFileDurably(FileSystem& fs, const std::string& path, std::string_v
 // the identity of the new file at `path` as it stands after the rename (its
 // inode taken from the file written, so a file put there by someone else in
 // between never passes for it).
-Status replaceFileDurably(FileSystem& fs, const std::string& path, std::span<const std::string_view> pieces,
+Status replaceFileDurably(FileSystem& fs, const std::string& path,
+                          std::span<const std::string_view> pieces,
                           FileIdentity* written = nullptr);
 
 // The prefix of the temporary files replaceFileDurably creates for `path`

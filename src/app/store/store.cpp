@@ -3,11 +3,11 @@
 #include <cmath>
 #include <ctime>
 
-#include "app/store/files.hpp"
 #include "app/notifier.hpp"
 #include "app/ports/platform.hpp"
-#include "core/document_file.hpp"
+#include "app/store/files.hpp"
 #include "core/dates.hpp"
+#include "core/document_file.hpp"
 #include "core/format.hpp"
 #include "core/revenue.hpp"
 
@@ -70,7 +70,8 @@ Status DocumentStore::open() {
     // The identity is taken before the bytes: a copy that changes while
     // it is read then never passes for the one the store holds.
     auto identity = fs_.identify(path_);
-    auto contents = identity ? fs_.readFile(path_) : Result<std::optional<std::string>>(fail(identity.error()));
+    auto contents =
+        identity ? fs_.readFile(path_) : Result<std::optional<std::string>>(fail(identity.error()));
     if (!contents) {
         // Unreadable (permissions, I/O): saving over it could destroy data the
         // user still has, so the store stays closed.
@@ -103,8 +104,8 @@ Status DocumentStore::open() {
         }
         const std::string& kept = moved.value();
         keptAside_ = kept;
-        loadProblem_ = "Brightfold could not read its data file. It was kept as " +
-                       fileName(kept) + " and Brightfold started with empty data.";
+        loadProblem_ = "Brightfold could not read its data file. It was kept as " + fileName(kept) +
+                       " and Brightfold started with empty data.";
         notifier_.notifyUser("Brightfold could not read your data", *loadProblem_);
         ready_ = true;
         return {};
@@ -129,7 +130,8 @@ Result<std::optional<DocumentStore::OtherCopy>> DocumentStore::changedOnDisk() {
     auto contents = fs_.readFile(path_);
     if (!contents) return fail(contents.error());
     if (!contents.value()) return std::optional<OtherCopy>{};
-    OtherCopy other{*identity.value(), contentHash(*contents.value()), std::move(*contents.value())};
+    OtherCopy other{*identity.value(), contentHash(*contents.value()),
+                    std::move(*contents.value())};
     if (known_ && known_->hash == other.hash) {
         // The same bytes under a new identity (touched, or copied back as
         // they were): still the copy the store holds.
@@ -144,7 +146,8 @@ Result<std::string> DocumentStore::keepAside(const std::string& prefix) {
     const std::string stamp = compactUtcStamp(platform_.now());
     std::string kept;
     for (int n = 1; n < 1000; ++n) {
-        std::string candidate = dir + "/" + prefix + "-" + stamp + (n > 1 ? "-" + std::to_string(n) : "") + ".json";
+        std::string candidate =
+            dir + "/" + prefix + "-" + stamp + (n > 1 ? "-" + std::to_string(n) : "") + ".json";
         if (!fs_.exists(candidate)) {
             kept = candidate;
             break;
@@ -192,16 +195,19 @@ bool DocumentStore::reloadIfChanged() {
     auto kept = keepAside(kDamagedPrefix);
     if (!kept) {
         // The next save finds the same copy and stops rather than write over it.
-        notifier_.notifyUser("Brightfold could not read your data",
-                             "A copy of your data file written outside Brightfold could not be read and could "
-                             "not be moved aside (" + kept.error() + ").");
+        notifier_.notifyUser(
+            "Brightfold could not read your data",
+            "A copy of your data file written outside Brightfold could not be read and could "
+            "not be moved aside (" +
+                kept.error() + ").");
         return false;
     }
     known_.reset();
-    keptWhileRunning_ = KeptCopy{KeptCopy::Why::damaged, kept.value(),
-                                 "A copy of your data file written outside Brightfold could not be read. It was "
-                                 "kept as " + fileName(kept.value()) +
-                                     " and Brightfold wrote your data back as it was."};
+    keptWhileRunning_ =
+        KeptCopy{KeptCopy::Why::damaged, kept.value(),
+                 "A copy of your data file written outside Brightfold could not be read. It was "
+                 "kept as " +
+                     fileName(kept.value()) + " and Brightfold wrote your data back as it was."};
     notifier_.notifyUser("Brightfold could not read your data", keptWhileRunning_->message);
     // The data file is whole again at once, so the next start reads it.
     (void)save();
@@ -213,13 +219,15 @@ Status DocumentStore::keepOtherCopyAside() {
     if (!changed) return fail(changed.error());
     if (!changed.value()) return {};
     auto kept = keepAside(kOtherCopyPrefix);
-    if (!kept) return fail("another copy of the data file is in its place and could not be moved aside (" +
-                           kept.error() + ")");
+    if (!kept)
+        return fail("another copy of the data file is in its place and could not be moved aside (" +
+                    kept.error() + ")");
     known_.reset();
-    keptWhileRunning_ = KeptCopy{KeptCopy::Why::changedOutside, kept.value(),
-                                 "Your data file was replaced outside Brightfold while Brightfold had a change to "
-                                 "save. That copy was kept as " + fileName(kept.value()) +
-                                     " and Brightfold saved your data in its place."};
+    keptWhileRunning_ =
+        KeptCopy{KeptCopy::Why::changedOutside, kept.value(),
+                 "Your data file was replaced outside Brightfold while Brightfold had a change to "
+                 "save. That copy was kept as " +
+                     fileName(kept.value()) + " and Brightfold saved your data in its place."};
     notifier_.notifyUser("Brightfold kept another copy of your data", keptWhileRunning_->message);
     return {};
 }
@@ -242,9 +250,10 @@ Status DocumentStore::save(const std::optional<std::string>& note) {
         if (goal.achievedAt || !(goal.target > 0) || goalProgress(goal, mrr) < 1) continue;
         goal.achievedAt = timestampString(now);
         if (doc_.settings.notifyGoal) {
-            notifier_.notifyUser("Goal reached", goal.name + ": " +
-                                                     formatMoney(goal.target, doc_.settings.currency) +
-                                                     " " + upper(goal.metric));
+            notifier_.notifyUser("Goal reached",
+                                 goal.name + ": " +
+                                     formatMoney(goal.target, doc_.settings.currency) + " " +
+                                     upper(goal.metric));
         }
     }
 

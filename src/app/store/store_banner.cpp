@@ -8,8 +8,9 @@ std::optional<StoreBanner> storeBanner(const DocumentStore& store) {
     // What happened while running is newer than what open() found.
     if (const auto& kept = store.keptWhileRunning()) {
         StoreBanner banner;
-        banner.title = kept->why == KeptCopy::Why::damaged ? "Your data file was damaged"
-                                                           : "Your data file was changed outside Brightfold";
+        banner.title = kept->why == KeptCopy::Why::damaged
+                           ? "Your data file was damaged"
+                           : "Your data file was changed outside Brightfold";
         banner.message = kept->message;
         banner.keptAt = kept->path;
         banner.revealLabel = "Show in File Manager";

@@ -10,7 +10,8 @@ StripeConnectView stripeConnectView() {
     v.explanation = {
         {"Brightfold reads your subscriptions and payments directly from Stripe using a ", false},
         {"read-only restricted key", true},
-        {". Nothing is written to your Stripe account, and the key never leaves this computer \xE2\x80\x94 it is "
+        {". Nothing is written to your Stripe account, and the key never leaves this computer "
+         "\xE2\x80\x94 it is "
          "stored in the system keyring (Secret Service).",
          false},
     };
@@ -19,8 +20,10 @@ StripeConnectView stripeConnectView() {
     v.grantStep = {
         {"Grant ", false},
         {"Read", true},
-        {" access to: Customers, Subscriptions, Invoices, Charges, and Products. If your dashboard shows them, also "
-         "grant Read on Disputes (tracks chargebacks precisely), Credit notes, and Billing margins \xE2\x80\x94 "
+        {" access to: Customers, Subscriptions, Invoices, Charges, and Products. If your dashboard "
+         "shows them, also "
+         "grant Read on Disputes (tracks chargebacks precisely), Credit notes, and Billing margins "
+         "\xE2\x80\x94 "
          "without the last two, one-off payments that were invoiced are skipped.",
          false},
     };

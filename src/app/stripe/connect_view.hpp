@@ -18,22 +18,23 @@ struct TextRun {
 BF_CONTRACT(TextRun, text, bold)
 
 struct StripeConnectView {
-    std::string title;                     // "Connect Stripe"
+    std::string title;  // "Connect Stripe"
     std::vector<TextRun> explanation;
-    std::string createKeyLink;             // "Create a restricted key"
-    std::string createKeyRest;             // " in your Stripe dashboard."
+    std::string createKeyLink;  // "Create a restricted key"
+    std::string createKeyRest;  // " in your Stripe dashboard."
     std::vector<TextRun> grantStep;
-    std::string pasteStep;                 // "Paste the key below."
-    std::string keyLabel;                  // "Restricted key"
-    std::string keyPlaceholder;            // "rk_live_…"
+    std::string pasteStep;       // "Paste the key below."
+    std::string keyLabel;        // "Restricted key"
+    std::string keyPlaceholder;  // "rk_live_…"
     std::string cancelButton;
-    std::string connectButton;             // "Connect"
-    std::string checkingButton;            // "Checking…"
-    std::string importPaymentsLabel;       // "Import one-off payments"
-    std::string newIncomeOption;           // "New income"
+    std::string connectButton;        // "Connect"
+    std::string checkingButton;       // "Checking…"
+    std::string importPaymentsLabel;  // "Import one-off payments"
+    std::string newIncomeOption;      // "New income"
 };
-BF_CONTRACT(StripeConnectView, title, explanation, createKeyLink, createKeyRest, grantStep, pasteStep, keyLabel,
-            keyPlaceholder, cancelButton, connectButton, checkingButton, importPaymentsLabel, newIncomeOption)
+BF_CONTRACT(StripeConnectView, title, explanation, createKeyLink, createKeyRest, grantStep,
+            pasteStep, keyLabel, keyPlaceholder, cancelButton, connectButton, checkingButton,
+            importPaymentsLabel, newIncomeOption)
 
 StripeConnectView stripeConnectView();
 

@@ -20,12 +20,14 @@ bool isManual(const Income& i) { return i.source.value_or("") != "stripe"; }
 }  // namespace
 
 std::string restrictedKeyMessage() {
-    return std::string("Brightfold only accepts read-only restricted keys (") + kStripeLivePrefix + kEllipsis + " or " +
-           kStripeTestPrefix + kEllipsis + ")";
+    return std::string("Brightfold only accepts read-only restricted keys (") + kStripeLivePrefix +
+           kEllipsis + " or " + kStripeTestPrefix + kEllipsis + ")";
 }
 
 std::string trimKey(const std::string& key) { return std::string(trimText(key)); }
-bool isRestrictedKey(const std::string& t) { return startsWith(t, kStripeLivePrefix) || startsWith(t, kStripeTestPrefix); }
+bool isRestrictedKey(const std::string& t) {
+    return startsWith(t, kStripeLivePrefix) || startsWith(t, kStripeTestPrefix);
+}
 bool isTestModeKey(const std::string& t) { return startsWith(t, kStripeTestPrefix); }
 bool isSecretKey(const std::string& t) { return startsWith(t, kStripeSecretPrefix); }
 
@@ -53,10 +55,12 @@ std::string connectStripe(DataDocument& doc, const ConnectResult& result, TimeMs
 
     SyncSummary summary = mergeStripeSnapshot(doc, result.snapshot, result.links, excluded, now);
     std::vector<std::string> parts;
-    if (summary.created > 0) parts.push_back(countNoun(summary.created, "subscription", "subscriptions"));
+    if (summary.created > 0)
+        parts.push_back(countNoun(summary.created, "subscription", "subscriptions"));
     if (summary.payments > 0) parts.push_back(countNoun(summary.payments, "payment", "payments"));
     std::string note = "Connected Stripe";
-    for (std::size_t i = 0; i < parts.size(); ++i) note += (i == 0 ? " \xE2\x80\x94 imported " : " and ") + parts[i];
+    for (std::size_t i = 0; i < parts.size(); ++i)
+        note += (i == 0 ? " \xE2\x80\x94 imported " : " and ") + parts[i];
     return note;
 }
 
@@ -97,7 +101,8 @@ std::string preselectLink(const DataDocument& doc, const std::string& subscripti
 
 std::string importButtonText(long included, bool importPayments, long chargeCount) {
     std::string text = "Import " + countNoun(included, "subscription", "subscriptions");
-    if (importPayments && chargeCount > 0) text += " + " + std::to_string(chargeCount) + " payments";
+    if (importPayments && chargeCount > 0)
+        text += " + " + std::to_string(chargeCount) + " payments";
     return text;
 }
 
@@ -106,12 +111,13 @@ KeyCheck checkKey(const std::string& key) {
     KeyCheck check;
     check.restricted = isRestrictedKey(trimmed);
     check.fullSecretKey = isSecretKey(trimmed);
-    if (check.fullSecretKey) check.warning = "That is a full secret key. " + restrictedKeyMessage() + ".";
+    if (check.fullSecretKey)
+        check.warning = "That is a full secret key. " + restrictedKeyMessage() + ".";
     return check;
 }
 
-ConnectPreview connectPreview(const DataDocument& doc, const StripeSnapshot& snapshot, const std::string& keyLabel,
-                              bool testMode) {
+ConnectPreview connectPreview(const DataDocument& doc, const StripeSnapshot& snapshot,
+                              const std::string& keyLabel, bool testMode) {
     const std::string& currency = doc.settings.currency;
     const int subCount = static_cast<int>(snapshot.subs.size());
     const int chargeCount = static_cast<int>(snapshot.charges.size());
@@ -136,23 +142,25 @@ ConnectPreview connectPreview(const DataDocument& doc, const StripeSnapshot& sna
         std::string line = stripeMoney(c.amount, currency) + " " + stripeCadencePhrase(c.cadence) +
                            " \xC2\xB7 since " + stripeMonthYear(c.since);
         if (c.until) line += " \xC2\xB7 ended " + stripeMonthYear(*c.until);
-        p.subs.push_back({c.stripeId, c.name, line, true, preselectLink(doc, c.name), "Import " + c.name,
-                          "Link " + c.name + " to an existing income"});
+        p.subs.push_back({c.stripeId, c.name, line, true, preselectLink(doc, c.name),
+                          "Import " + c.name, "Link " + c.name + " to an existing income"});
     }
 
     double total = 0;
     for (const ChargeCandidate& c : snapshot.charges) total += c.amount;
     p.chargesTotal = roundCents(total);
     p.chargesTotalText = stripeMoney(p.chargesTotal, currency);
-    p.chargesLine = countNoun(chargeCount, "charge", "charges") + " totaling " + p.chargesTotalText +
-                    " \xE2\x80\x94 kept separate from MRR";
+    p.chargesLine = countNoun(chargeCount, "charge", "charges") + " totaling " +
+                    p.chargesTotalText + " \xE2\x80\x94 kept separate from MRR";
     p.skipped = snapshot.skipped;
-    p.skippedSummary = countNoun(static_cast<long>(snapshot.skipped.size()), "item skipped", "items skipped");
+    p.skippedSummary =
+        countNoun(static_cast<long>(snapshot.skipped.size()), "item skipped", "items skipped");
     p.importButton = importButtonText(subCount, true, chargeCount);
     return p;
 }
 
-void applyChoices(const DataDocument& doc, ConnectResult& result, const Json& choices, bool importPayments) {
+void applyChoices(const DataDocument& doc, ConnectResult& result, const Json& choices,
+                  bool importPayments) {
     for (const SubscriptionCandidate& c : result.snapshot.subs) {
         bool include = true;
         std::string linkTo = preselectLink(doc, c.name);
@@ -160,8 +168,10 @@ void applyChoices(const DataDocument& doc, ConnectResult& result, const Json& ch
             for (const Json& choice : choices) {
                 if (!choice.is_object()) continue;
                 auto id = choice.find("stripeId");
-                if (id == choice.end() || !id->is_string() || id->get<std::string>() != c.stripeId) continue;
-                if (auto it = choice.find("include"); it != choice.end() && it->is_boolean()) include = it->get<bool>();
+                if (id == choice.end() || !id->is_string() || id->get<std::string>() != c.stripeId)
+                    continue;
+                if (auto it = choice.find("include"); it != choice.end() && it->is_boolean())
+                    include = it->get<bool>();
                 if (auto it = choice.find("linkTo"); it != choice.end())
                     linkTo = it->is_string() ? it->get<std::string>() : std::string();
             }
@@ -175,7 +185,8 @@ void applyChoices(const DataDocument& doc, ConnectResult& result, const Json& ch
         }
     }
     if (!importPayments)
-        for (const ChargeCandidate& c : result.snapshot.charges) result.excluded.push_back(c.stripeId);
+        for (const ChargeCandidate& c : result.snapshot.charges)
+            result.excluded.push_back(c.stripeId);
 }
 
 }  // namespace brightfold

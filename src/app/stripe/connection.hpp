@@ -95,18 +95,19 @@ struct ConnectPreview {
     std::string skippedSummary;
     std::string importButton;
 };
-BF_CONTRACT(ConnectPreview, keyLabel, testMode, subscriptionCount, chargeCount, subscriptionWord, paymentWord,
-            foundText, foundRuns, manualIncomes, subs, chargesTotal, chargesTotalText, chargesLine, skipped,
-            skippedSummary, importButton)
+BF_CONTRACT(ConnectPreview, keyLabel, testMode, subscriptionCount, chargeCount, subscriptionWord,
+            paymentWord, foundText, foundRuns, manualIncomes, subs, chargesTotal, chargesTotalText,
+            chargesLine, skipped, skippedSummary, importButton)
 
-ConnectPreview connectPreview(const DataDocument& doc, const StripeSnapshot& snapshot, const std::string& keyLabel,
-                              bool testMode);
+ConnectPreview connectPreview(const DataDocument& doc, const StripeSnapshot& snapshot,
+                              const std::string& keyLabel, bool testMode);
 // "Import 2 subscriptions + 3 payments"
 std::string importButtonText(long included, bool importPayments, long chargeCount);
 
 // The dialog's choices turned into links and exclusions. `choices` is a list
 // of {stripeId, include, linkTo}; a subscription without a choice is included
 // with its preselected link.
-void applyChoices(const DataDocument& doc, ConnectResult& result, const Json& choices, bool importPayments);
+void applyChoices(const DataDocument& doc, ConnectResult& result, const Json& choices,
+                  bool importPayments);
 
 }  // namespace brightfold

@@ -12,8 +12,10 @@
 namespace brightfold {
 
 const char* const kInvoiceAccessNote =
-    "This key cannot read invoice detail (Stripe also wants Credit notes and Billing margins read access), so "
-    "payments that were invoiced one-off are not imported. Direct charges and Payment Link sales are unaffected.";
+    "This key cannot read invoice detail (Stripe also wants Credit notes and Billing margins read "
+    "access), so "
+    "payments that were invoiced one-off are not imported. Direct charges and Payment Link sales "
+    "are unaffected.";
 
 namespace {
 
@@ -26,7 +28,8 @@ std::optional<std::string> idText(const Json& obj, const char* key) {
 
 }  // namespace
 
-Result<Json> stripeRequest(const StripeGet& get, const std::string& path, const StripeQuery& query) {
+Result<Json> stripeRequest(const StripeGet& get, const std::string& path,
+                           const StripeQuery& query) {
     auto body = get(path, query);
     if (!body) return body.failure();
     Result<Json> read = readBoundedJson(body.value(), kStripeJsonLimits);
@@ -34,8 +37,8 @@ Result<Json> stripeRequest(const StripeGet& get, const std::string& path, const 
     return read;
 }
 
-Result<std::vector<Json>> fetchAllPages(const StripeGet& get, const std::string& path, const StripeQuery& query,
-                                        int maxPages) {
+Result<std::vector<Json>> fetchAllPages(const StripeGet& get, const std::string& path,
+                                        const StripeQuery& query, int maxPages) {
     std::vector<Json> all;
     std::optional<std::string> cursor;
     for (int page = 0; page < maxPages; ++page) {
@@ -64,7 +67,8 @@ Result<StripeSnapshot> fetchStripeSnapshot(const StripeGet& get, const std::stri
                                            const std::optional<std::string>& since) {
     std::vector<std::string> notes;
 
-    auto subs = fetchAllPages(get, "subscriptions", {{"status", "all"}, {"expand[]", "data.customer"}});
+    auto subs =
+        fetchAllPages(get, "subscriptions", {{"status", "all"}, {"expand[]", "data.customer"}});
     if (!subs) return subs.failure();
 
     // Charges (and refunds) are read from one day before the last sync.
@@ -126,7 +130,8 @@ Result<StripeSnapshot> fetchStripeSnapshot(const StripeGet& get, const std::stri
     for (const Json& s : subs.value())
         if (auto c = mapSubscription(s, currency, notes)) snapshot.subs.push_back(std::move(*c));
     for (const Json& ch : chargeList)
-        if (auto c = mapCharge(ch, currency, notes, disputed ? &*disputed : nullptr)) snapshot.charges.push_back(std::move(*c));
+        if (auto c = mapCharge(ch, currency, notes, disputed ? &*disputed : nullptr))
+            snapshot.charges.push_back(std::move(*c));
     snapshot.skipped = std::move(notes);
     return snapshot;
 }

@@ -19,11 +19,12 @@ extern const char* const kInvoiceAccessNote;
 
 // One request, its body parsed as JSON; a body that is not JSON is a
 // malformed error with code 0 and the parser's message.
-Result<Json> stripeRequest(const StripeGet& get, const std::string& path, const StripeQuery& query = {});
+Result<Json> stripeRequest(const StripeGet& get, const std::string& path,
+                           const StripeQuery& query = {});
 
 // The `data` arrays of a list, 100 objects a page, at most maxPages pages.
-Result<std::vector<Json>> fetchAllPages(const StripeGet& get, const std::string& path, const StripeQuery& query,
-                                        int maxPages = 30);
+Result<std::vector<Json>> fetchAllPages(const StripeGet& get, const std::string& path,
+                                        const StripeQuery& query, int maxPages = 30);
 
 // Subscriptions and one-off charges as candidates. `since` is the last sync
 // (a timestamp string): charges and refunds are then read from one day before

@@ -3,8 +3,8 @@
 #include <memory>
 
 #include "app/ports/platform.hpp"
-#include "app/store/store.hpp"
 #include "app/ports/stripe.hpp"
+#include "app/store/store.hpp"
 #include "app/stripe/stripe_error.hpp"
 #include "app/stripe/stripe_fetch.hpp"
 #include "core/dates.hpp"
@@ -26,7 +26,8 @@ void StripeSyncRunnerImpl::syncStripe(bool force, std::function<void(Status)> do
         if (!settings.stripeAutoSync) return finish(Status::success());
         if (settings.stripeLastSyncAt) {
             auto last = parseDate(*settings.stripeLastSyncAt);
-            if (last && ctx_.platform.now() - *last < kSyncIntervalMs) return finish(Status::success());
+            if (last && ctx_.platform.now() - *last < kSyncIntervalMs)
+                return finish(Status::success());
         }
     }
 
@@ -35,7 +36,9 @@ void StripeSyncRunnerImpl::syncStripe(bool force, std::function<void(Status)> do
     const std::optional<std::string> since = settings.stripeLastSyncAt;
     auto fetched = std::make_shared<Result<StripeSnapshot>>(fail("The sync did not run"));
     ctx_.stripeRelay->runSeries(
-        [fetched, currency, since](const StripeGet& get) { *fetched = fetchStripeSnapshot(get, currency, since); },
+        [fetched, currency, since](const StripeGet& get) {
+            *fetched = fetchStripeSnapshot(get, currency, since);
+        },
         [this, fetched, force, done = std::move(done)] {
             Status outcome = Status::success();
             DocumentStore& store = ctx_.store;
@@ -44,7 +47,8 @@ void StripeSyncRunnerImpl::syncStripe(bool force, std::function<void(Status)> do
             std::optional<Error> failure;
             if (fetched->ok()) {
                 const TimeMs now = ctx_.platform.now();
-                const std::vector<std::string> excluded = doc.stripeExcluded.value_or(std::vector<std::string>{});
+                const std::vector<std::string> excluded =
+                    doc.stripeExcluded.value_or(std::vector<std::string>{});
                 SyncSummary summary = mergeStripeSnapshot(doc, fetched->value(), {}, excluded, now);
                 // The sync time and message move only with a stored sync.
                 const std::optional<std::string> lastSyncAt = doc.settings.stripeLastSyncAt;
@@ -53,7 +57,8 @@ void StripeSyncRunnerImpl::syncStripe(bool force, std::function<void(Status)> do
                 doc.settings.stripeLastSyncError.reset();
                 const double mrr = totalMrr(doc.incomes, now);
                 for (std::size_t i = 0; i + 1 < summary.notes.size(); ++i)
-                    doc.history.push_back(HistoryEntry{timestampString(now), mrr, summary.notes[i], Json::object()});
+                    doc.history.push_back(
+                        HistoryEntry{timestampString(now), mrr, summary.notes[i], Json::object()});
                 std::optional<std::string> last;
                 if (!summary.notes.empty()) last = summary.notes.back();
                 Status saved = store.save(last);

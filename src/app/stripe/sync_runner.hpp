@@ -11,7 +11,8 @@
 namespace brightfold {
 
 // Texts stored in settings.stripeLastSyncError.
-inline constexpr const char* kKeyRejectedText = "Stripe key rejected \xE2\x80\x94 reconnect in Settings";
+inline constexpr const char* kKeyRejectedText =
+    "Stripe key rejected \xE2\x80\x94 reconnect in Settings";
 inline constexpr const char* kMissingPermissionPrefix = "Stripe key is missing a permission: ";
 // Unforced syncs wait this long after the last successful one.
 inline constexpr double kSyncIntervalMs = 300000;

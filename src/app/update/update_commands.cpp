@@ -17,15 +17,18 @@ void registerUpdateCommands(CommandTable& table, AppContext& ctx) {
     auto view = [state] {
         return updateView(state->status(), state->version(), kAppVersion, state->lastError());
     };
-    table.addSyncRaw<NoArgs, UpdateView>("update_view", [view](const Json&) -> Result<UpdateView> { return view(); });
-    table.addSyncRaw<NoArgs, UpdateView>("update_check", [state, view](const Json&) -> Result<UpdateView> {
-        state->check();
-        return view();
-    });
-    table.addSyncRaw<NoArgs, UpdateView>("update_install", [state, view](const Json&) -> Result<UpdateView> {
-        state->install();
-        return view();
-    });
+    table.addSyncRaw<NoArgs, UpdateView>(
+        "update_view", [view](const Json&) -> Result<UpdateView> { return view(); });
+    table.addSyncRaw<NoArgs, UpdateView>("update_check",
+                                         [state, view](const Json&) -> Result<UpdateView> {
+                                             state->check();
+                                             return view();
+                                         });
+    table.addSyncRaw<NoArgs, UpdateView>("update_install",
+                                         [state, view](const Json&) -> Result<UpdateView> {
+                                             state->install();
+                                             return view();
+                                         });
 }
 
 }  // namespace brightfold

@@ -24,14 +24,14 @@ BF_ENUM(UpdateTone, (muted, "muted"), (error, "error"))
 enum class UpdateAction { check, install };
 BF_ENUM(UpdateAction, (check, "check"), (install, "install"))
 
-BF_ENUM(UpdateStatus, (idle, "idle"), (checking, "checking"), (available, "available"), (current, "current"),
-        (installing, "installing"), (error, "error"))
+BF_ENUM(UpdateStatus, (idle, "idle"), (checking, "checking"), (available, "available"),
+        (current, "current"), (installing, "installing"), (error, "error"))
 
 struct UpdateRow {
-    std::string title;       // "Updates"
-    std::string status;      // "Version 1.0.7" | "… · up to date" | "Couldn't check for updates"
+    std::string title;   // "Updates"
+    std::string status;  // "Version 1.0.7" | "… · up to date" | "Couldn't check for updates"
     UpdateTone statusTone = UpdateTone::muted;
-    std::string detail;      // why the last attempt failed, for the tooltip; empty otherwise
+    std::string detail;  // why the last attempt failed, for the tooltip; empty otherwise
     std::string button;  // "Check for updates" | "Checking…" | "Update to v1.2.0" | "Installing…"
     UpdateAction action = UpdateAction::check;
     bool buttonDisabled = false;

@@ -54,7 +54,8 @@ public:
 
     class iterator {
     public:
-        iterator(typename Range::iterator at, const std::shared_ptr<ParsedFile>& file) : at_(at), file_(&file) {}
+        iterator(typename Range::iterator at, const std::shared_ptr<ParsedFile>& file)
+            : at_(at), file_(&file) {}
         auto operator*() const {
             if constexpr (std::is_same_v<Range, simdjson::dom::object>) {
                 return FileMember{at_.key(), FileValue(at_.value(), *file_)};
@@ -95,11 +96,19 @@ inline std::optional<double> numberOf(const FileValue& v) {
     const simdjson::dom::element e = v.element();
     double d = 0;
     switch (e.type()) {
-        case Type::DOUBLE: d = e.get_double().value_unsafe(); break;
-        case Type::INT64: d = static_cast<double>(e.get_int64().value_unsafe()); break;
-        case Type::UINT64: d = static_cast<double>(e.get_uint64().value_unsafe()); break;
-        case Type::STRING: return numberOfText(v.text());
-        default: return std::nullopt;
+        case Type::DOUBLE:
+            d = e.get_double().value_unsafe();
+            break;
+        case Type::INT64:
+            d = static_cast<double>(e.get_int64().value_unsafe());
+            break;
+        case Type::UINT64:
+            d = static_cast<double>(e.get_uint64().value_unsafe());
+            break;
+        case Type::STRING:
+            return numberOfText(v.text());
+        default:
+            return std::nullopt;
     }
     if (!std::isfinite(d)) return std::nullopt;
     return d;

@@ -2,8 +2,6 @@
 // straight from a parsed file (a document read from its text), whose records
 // keep their place in the file instead of a copy of their object. Each
 // record's fields are read by its field table (schema.hpp).
-#include "core/document.hpp"
-
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -14,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/document.hpp"
 #include "core/document/file_values.hpp"
 #include "core/document/schema.hpp"
 #include "core/document/values.hpp"
@@ -25,12 +24,11 @@ namespace {
 
 // The members of an object, the entries of a list, and the value as Json.
 template <class J>
-    requires std::is_same_v<std::remove_cvref_t<J>, Json>
+requires std::is_same_v<std::remove_cvref_t<J>, Json>
 auto members(J& value) { return value.items(); }
 
 template <class J>
-    requires std::is_same_v<std::remove_cvref_t<J>, Json>
-J& entries(J& value) { return value; }
+requires std::is_same_v<std::remove_cvref_t<J>, Json> J& entries(J& value) { return value; }
 
 const Json& jsonValue(const Json& value) { return value; }
 Json&& jsonValue(Json&& value) { return std::move(value); }
@@ -41,8 +39,10 @@ std::string stringOf(const Json& value) { return value.get<std::string>(); }
 // a list given as an rvalue.
 template <class J, class T>
 decltype(auto) passOn(T& value) {
-    if constexpr (std::is_lvalue_reference_v<J>) return static_cast<const T&>(value);
-    else return std::move(value);
+    if constexpr (std::is_lvalue_reference_v<J>)
+        return static_cast<const T&>(value);
+    else
+        return std::move(value);
 }
 
 template <class V>
@@ -82,9 +82,11 @@ template <class Record, class V>
 void readField(std::size_t at, Record& record, const V& v) {
     using Reader = void (*)(Record&, const V&);
     static constexpr auto kReaders = []<std::size_t... I>(std::index_sequence<I...>) {
-        return std::array<Reader, sizeof...(I)>{
-            [](Record& r, const V& value) { read(value, r.*std::get<I>(kFields<Record>).member); }...};
-    }(std::make_index_sequence<kFieldCount<Record>>{});
+        return std::array<Reader, sizeof...(I)>{[](Record& r, const V& value) {
+            read(value, r.*std::get<I>(kFields<Record>).member);
+        }...};
+    }
+    (std::make_index_sequence<kFieldCount<Record>>{});
     kReaders[at](record, v);
 }
 
@@ -99,8 +101,10 @@ T readRecord(V&& value) {
     KeySeen seen;
     for (auto&& [k, v] : members(value)) {
         const std::size_t at = seen(k, kKeys<T>);
-        if (at < kKeys<T>.size()) readField(at, record, v);
-        else record.extra[k] = jsonValue(v);
+        if (at < kKeys<T>.size())
+            readField(at, record, v);
+        else
+            record.extra[k] = jsonValue(v);
     }
     if constexpr (kFromFile<V>) {
         if (seen.repeated) return readRecord<T>(jsonValue(value));
@@ -146,8 +150,10 @@ std::vector<T> readList(V&& v, const char* key, Json& unreadable) {
     out.reserve(v.size());
     std::size_t i = 0;
     for (auto&& item : entries(v)) {
-        if (item.is_object()) out.push_back(readRecord<T>(passOn<V>(item)));
-        else keepUnreadable(unreadable, key, i, item);
+        if (item.is_object())
+            out.push_back(readRecord<T>(passOn<V>(item)));
+        else
+            keepUnreadable(unreadable, key, i, item);
         ++i;
     }
     return out;
@@ -165,8 +171,10 @@ void readExcluded(const V& v, DataDocument& doc) {
     std::vector<std::string> ids;
     std::size_t i = 0;
     for (auto&& id : entries(v)) {
-        if (id.is_string()) ids.push_back(stringOf(id));
-        else keepUnreadable(doc.unreadable, "stripeExcluded", i, id);
+        if (id.is_string())
+            ids.push_back(stringOf(id));
+        else
+            keepUnreadable(doc.unreadable, "stripeExcluded", i, id);
         ++i;
     }
     doc.stripeExcluded = std::move(ids);
@@ -193,27 +201,34 @@ DataDocument normalize(V&& stored) {
     }
 
     // The lists of incomes under either name, read after the others.
-    using Held = std::conditional_t<kFromFile<V>, std::optional<FileValue>,
-                                    std::conditional_t<std::is_const_v<std::remove_reference_t<V>>, const Json*, Json*>>;
+    using Held = std::conditional_t<
+        kFromFile<V>, std::optional<FileValue>,
+        std::conditional_t<std::is_const_v<std::remove_reference_t<V>>, const Json*, Json*>>;
     Held incomes{};
     Held clients{};
     for (auto&& [k, v] : members(stored)) {
         if (k == "version") {
             doc.version = jsonValue(passOn<V>(v));
         } else if (k == "incomes") {
-            if constexpr (kFromFile<V>) incomes = v;
-            else incomes = &v;
+            if constexpr (kFromFile<V>)
+                incomes = v;
+            else
+                incomes = &v;
         } else if (k == "clients") {
             // incomes of older versions; the key itself is dropped
-            if constexpr (kFromFile<V>) clients = v;
-            else clients = &v;
+            if constexpr (kFromFile<V>)
+                clients = v;
+            else
+                clients = &v;
         } else if (k == "payments") {
             doc.payments = readList<Payment>(passOn<V>(v), "payments", doc.unreadable);
         } else if (k == "goals") {
             doc.goals = readList<Goal>(passOn<V>(v), "goals", doc.unreadable);
         } else if (k == "primaryGoalId") {
-            if (v.is_string()) doc.primaryGoalId = stringOf(v);
-            else if (!v.is_null()) doc.storedPrimaryGoalId = jsonValue(passOn<V>(v));
+            if (v.is_string())
+                doc.primaryGoalId = stringOf(v);
+            else if (!v.is_null())
+                doc.storedPrimaryGoalId = jsonValue(passOn<V>(v));
         } else if (k == "history") {
             doc.history = readList<HistoryEntry>(passOn<V>(v), "history", doc.unreadable);
         } else if (k == "settings") {
@@ -253,8 +268,11 @@ Settings settingsFromJson(const Json& value) { return readRecord<Settings>(value
 DataDocument defaultDocument() { return DataDocument{}; }
 
 DataDocument normalizeDocument(const Json& stored) { return document_parts::normalize(stored); }
-DataDocument normalizeDocument(Json&& stored) { return document_parts::normalize(std::move(stored)); }
-DataDocument normalizeDocument(simdjson::dom::element stored, const std::shared_ptr<ParsedFile>& file) {
+DataDocument normalizeDocument(Json&& stored) {
+    return document_parts::normalize(std::move(stored));
+}
+DataDocument normalizeDocument(simdjson::dom::element stored,
+                               const std::shared_ptr<ParsedFile>& file) {
     return document_parts::normalize(document_parts::FileValue(stored, file));
 }
 

@@ -63,7 +63,8 @@ RecordFields::RecordFields(std::vector<FieldOut>& fields, const Json& stored, co
 void RecordFields::finish() {
     // A field no rule asked for is one the record does not know.
     std::erase_if(fields_, [&](const FieldOut& f) {
-        return !f.decided && !isOneOf(f.key, known_) && !(extra_.is_object() && extra_.contains(f.key));
+        return !f.decided && !isOneOf(f.key, known_) &&
+               !(extra_.is_object() && extra_.contains(f.key));
     });
     if (!extra_.is_object()) return;
     for (auto it = extra_.begin(); it != extra_.end(); ++it) {

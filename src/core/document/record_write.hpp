@@ -45,7 +45,8 @@ inline bool holds(const Json* stored, const std::string& value, const std::strin
     return (t ? *t : fallback) == value;
 }
 
-inline bool holds(const Json* stored, const std::optional<std::string>& value, const std::optional<std::string>&) {
+inline bool holds(const Json* stored, const std::optional<std::string>& value,
+                  const std::optional<std::string>&) {
     const std::string* t = stored ? stored->get_ptr<const std::string*>() : nullptr;
     return t ? (value && *value == *t) : !value;
 }
@@ -90,15 +91,19 @@ private:
 
     template <class Field, class T>
     void write(std::size_t at, const Field& spec, const std::optional<T>& value) {
-        if (value) place(at, typed(spec.key, *value));
-        else if (spec.nullWhenNone) place(at, FieldOut{spec.key, FieldOut::Kind::Null});
-        else erase(at);
+        if (value)
+            place(at, typed(spec.key, *value));
+        else if (spec.nullWhenNone)
+            place(at, FieldOut{spec.key, FieldOut::Kind::Null});
+        else
+            erase(at);
     }
 
     // The rate history is written in a form of its own; stored entries that
     // are not rates stay in the list.
     template <class Field>
-    void write(std::size_t at, const Field& spec, const std::optional<std::vector<RateChange>>& rates) {
+    void write(std::size_t at, const Field& spec,
+               const std::optional<std::vector<RateChange>>& rates) {
         if (!rates) {
             erase(at);
             return;
@@ -145,7 +150,9 @@ private:
 // share.
 template <class Visitor, class Record>
 [[gnu::always_inline]] inline void describe(Visitor& w, const Record& record) {
-    forEachField<Record>([&](const auto& spec) { w.field(spec, record.*spec.member, kDefaults<Record>.*spec.member); });
+    forEachField<Record>([&](const auto& spec) {
+        w.field(spec, record.*spec.member, kDefaults<Record>.*spec.member);
+    });
 }
 
 // The fields `record` is written as.
@@ -180,12 +187,24 @@ void writeFields(Writer& w, const std::vector<FieldOut>& fields, FieldLists& lis
     for (const FieldOut& f : fields) {
         w.key(f.key);
         switch (f.kind) {
-            case FieldOut::Kind::Stored: w.value(*f.stored); break;
-            case FieldOut::Kind::Text: w.text(*f.text); break;
-            case FieldOut::Kind::Number: w.number(f.number); break;
-            case FieldOut::Kind::Integer: w.integer(f.integer); break;
-            case FieldOut::Kind::Boolean: w.boolean(f.boolean); break;
-            case FieldOut::Kind::Null: w.null(); break;
+            case FieldOut::Kind::Stored:
+                w.value(*f.stored);
+                break;
+            case FieldOut::Kind::Text:
+                w.text(*f.text);
+                break;
+            case FieldOut::Kind::Number:
+                w.number(f.number);
+                break;
+            case FieldOut::Kind::Integer:
+                w.integer(f.integer);
+                break;
+            case FieldOut::Kind::Boolean:
+                w.boolean(f.boolean);
+                break;
+            case FieldOut::Kind::Null:
+                w.null();
+                break;
             case FieldOut::Kind::Rates:
                 w.beginArray();
                 for (const RateChange& r : *f.rates) writeFresh(w, r, lists);

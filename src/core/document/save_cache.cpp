@@ -45,7 +45,8 @@ public:
         raw(value);
     }
     template <class Field, class T>
-    [[gnu::always_inline]] void field(const Field&, const std::optional<T>& value, const std::optional<T>&) {
+    [[gnu::always_inline]] void field(const Field&, const std::optional<T>& value,
+                                      const std::optional<T>&) {
         raw(value.has_value());
         if (value) put(*value);
     }
@@ -82,7 +83,8 @@ private:
     // Short pieces, many per record: copied without std::string's appends,
     // which check and grow on every call.
     [[gnu::always_inline]] void put(const void* data, std::size_t size) {
-        if (buffer_.size() - size_ < size) buffer_.resize(std::max(2 * buffer_.size(), size_ + size + 256));
+        if (buffer_.size() - size_ < size)
+            buffer_.resize(std::max(2 * buffer_.size(), size_ + size + 256));
         std::memcpy(buffer_.data() + size_, data, size);
         size_ += size;
     }
@@ -106,7 +108,8 @@ KeptBytes KeptBuffers::keep(std::string_view bytes) {
 }
 
 void KeptBuffers::giveBackRoom() {
-    if (buffer_ && buffer_->capacity() - buffer_->size() > buffer_->size() / 4 + 4096) buffer_->shrink_to_fit();
+    if (buffer_ && buffer_->capacity() - buffer_->size() > buffer_->size() / 4 + 4096)
+        buffer_->shrink_to_fit();
 }
 
 template <class Record>
@@ -126,7 +129,8 @@ void SaveCache::writeKept(JsonTextWriter& w, const Record& record) {
     const std::size_t from = w.size();
     writeFresh(w, record, lists_);
     const std::string_view separated = w.since(from);  // the separator, then '{'
-    written = WrittenText(keptValues_.keep(values), keptTexts_.keep(separated), separated.find('{'));
+    written =
+        WrittenText(keptValues_.keep(values), keptTexts_.keep(separated), separated.find('{'));
 }
 
 void SaveCache::write(JsonTextWriter& w, const Income& record) { writeKept(w, record); }

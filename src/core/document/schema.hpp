@@ -53,14 +53,10 @@ inline constexpr std::tuple kIncomeFields{
 };
 
 inline constexpr std::tuple kPaymentFields{
-    Field{"id", &Payment::id},
-    Field{"incomeId", &Payment::incomeId, /*nullWhenNone=*/true},
-    Field{"amount", &Payment::amount},
-    Field{"note", &Payment::note},
-    Field{"date", &Payment::date},
-    Field{"createdAt", &Payment::createdAt},
-    Field{"source", &Payment::source},
-    Field{"stripeId", &Payment::stripeId},
+    Field{"id", &Payment::id},         Field{"incomeId", &Payment::incomeId, /*nullWhenNone=*/true},
+    Field{"amount", &Payment::amount}, Field{"note", &Payment::note},
+    Field{"date", &Payment::date},     Field{"createdAt", &Payment::createdAt},
+    Field{"source", &Payment::source}, Field{"stripeId", &Payment::stripeId},
 };
 
 inline constexpr std::tuple kGoalFields{
@@ -108,12 +104,15 @@ template <class Record>
 inline constexpr auto& kFields = fieldsOf(std::type_identity<Record>{});
 
 template <class Record>
-inline constexpr std::size_t kFieldCount = std::tuple_size_v<std::remove_cvref_t<decltype(kFields<Record>)>>;
+inline constexpr std::size_t kFieldCount =
+    std::tuple_size_v<std::remove_cvref_t<decltype(kFields<Record>)>>;
 
 // The keys a record knows, in table order.
 template <class Record>
 inline constexpr auto kKeys = std::apply(
-    [](const auto&... field) { return std::array<std::string_view, sizeof...(field)>{field.key...}; },
+    [](const auto&... field) {
+        return std::array<std::string_view, sizeof...(field)>{field.key...};
+    },
     kFields<Record>);
 
 // Each key once, and few enough for the readers' bit per key.
@@ -125,8 +124,9 @@ consteval bool keysAreDistinct() {
             if (keys[i] == keys[j]) return false;
     return keys.size() <= 32;
 }
-static_assert(keysAreDistinct<RateChange>() && keysAreDistinct<Income>() && keysAreDistinct<Payment>() &&
-              keysAreDistinct<Goal>() && keysAreDistinct<HistoryEntry>() && keysAreDistinct<Settings>());
+static_assert(keysAreDistinct<RateChange>() && keysAreDistinct<Income>() &&
+              keysAreDistinct<Payment>() && keysAreDistinct<Goal>() &&
+              keysAreDistinct<HistoryEntry>() && keysAreDistinct<Settings>());
 
 // A record with every default, for the fields a stored object lacks.
 template <class Record>
@@ -139,7 +139,8 @@ template <class Record, class Visit>
 }
 
 // The keys of the document itself.
-inline constexpr std::string_view kDocumentKeys[] = {
-    "version", "incomes", "payments", "goals", "primaryGoalId", "history", "settings", "stripeExcluded"};
+inline constexpr std::string_view kDocumentKeys[] = {"version",  "incomes",       "payments",
+                                                     "goals",    "primaryGoalId", "history",
+                                                     "settings", "stripeExcluded"};
 
 }  // namespace brightfold::document_parts

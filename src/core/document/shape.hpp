@@ -32,8 +32,10 @@ template <class Writer, class Record, class WriteRecord>
 void writeList(Writer& w, const std::vector<Record>& list, const DataDocument& doc, const char* key,
                WriteRecord& writeRecord) {
     const auto writeOne = [&](const Record& record) {
-        if constexpr (std::is_same_v<Record, std::string>) w.text(record);
-        else writeRecord(w, record);
+        if constexpr (std::is_same_v<Record, std::string>)
+            w.text(record);
+        else
+            writeRecord(w, record);
     };
     w.key(key);
     const Json* kept = unreadableList(doc, key);
@@ -68,21 +70,26 @@ void writeShape(Writer& w, const DataDocument& doc, WriteRecord&& writeRecord) {
     writeList(w, doc.payments, doc, "payments", writeRecord);
     writeList(w, doc.goals, doc, "goals", writeRecord);
     w.key("primaryGoalId");
-    if (doc.primaryGoalId) w.text(*doc.primaryGoalId);
-    else if (!doc.storedPrimaryGoalId.is_null()) w.value(doc.storedPrimaryGoalId);
-    else w.null();
+    if (doc.primaryGoalId)
+        w.text(*doc.primaryGoalId);
+    else if (!doc.storedPrimaryGoalId.is_null())
+        w.value(doc.storedPrimaryGoalId);
+    else
+        w.null();
     writeList(w, doc.history, doc, "history", writeRecord);
     w.key("settings");
     writeRecord(w, doc.settings);
     if (doc.stripeExcluded) {
         writeList(w, *doc.stripeExcluded, doc, "stripeExcluded", writeRecord);
-    } else if (const Json* kept = unreadableList(doc, "stripeExcluded"); kept && !kept->is_array()) {
+    } else if (const Json* kept = unreadableList(doc, "stripeExcluded");
+               kept && !kept->is_array()) {
         w.key("stripeExcluded");
         w.value(*kept);
     }
     if (doc.extra.is_object()) {
         for (auto it = doc.extra.begin(); it != doc.extra.end(); ++it) {
-            if (std::find(std::begin(kDocumentKeys), std::end(kDocumentKeys), it.key()) != std::end(kDocumentKeys))
+            if (std::find(std::begin(kDocumentKeys), std::end(kDocumentKeys), it.key()) !=
+                std::end(kDocumentKeys))
                 continue;
             w.key(it.key());
             w.value(it.value());

@@ -34,7 +34,8 @@ void writeDocument(JsonTextWriter& w, const DataDocument& doc) {
     constexpr std::size_t kRoomOfAnEarlierText = std::size_t{64} << 10;
     if (w.room() < kRoomOfAnEarlierText) w.reserve(textSizeHint(doc, w.indent()));
     document_parts::SaveCache cache;
-    document_parts::writeShape(w, doc, [&](JsonTextWriter& to, const auto& record) { cache.write(to, record); });
+    document_parts::writeShape(
+        w, doc, [&](JsonTextWriter& to, const auto& record) { cache.write(to, record); });
     cache.giveBackRoom();
 }
 

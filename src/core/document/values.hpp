@@ -1,6 +1,6 @@
 // Field values: a value that cannot be read as the field's type leaves the
-// field as it was (its default), so a damaged record still loads. The same readers decide on writing whether a stored value still
-// holds the field. Only the document's sources include this.
+// field as it was (its default), so a damaged record still loads. The same readers decide on
+// writing whether a stored value still holds the field. Only the document's sources include this.
 #pragma once
 
 #include <charconv>
@@ -23,7 +23,8 @@ inline std::optional<double> numberOfText(std::string_view text) {
     if (text.empty() || text.size() > 64) return std::nullopt;
     double d = 0;
     auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), d);
-    if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(d)) return std::nullopt;
+    if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(d))
+        return std::nullopt;
     return d;
 }
 

@@ -67,7 +67,8 @@ std::string currentTarget() {
 
 Result<Release> parseManifest(std::string_view body, const std::string& target) {
     if (body.size() > kMaxManifestBytes) return fail("The update manifest is too large.");
-    if (jsonNestingDepth(body, kMaxDepth) > kMaxDepth) return fail("The update manifest is nested too deeply.");
+    if (jsonNestingDepth(body, kMaxDepth) > kMaxDepth)
+        return fail("The update manifest is nested too deeply.");
     Json doc = Json::parse(body, nullptr, /*allow_exceptions=*/false);
     if (doc.is_discarded() || !doc.is_object())
         return fail("The update manifest is not a JSON object.");

@@ -35,7 +35,8 @@ void sendJson(httplib::Response& res, const Json& value) {
 std::string percentDecode(const std::string& s) {
     std::string out;
     for (size_t i = 0; i < s.size(); ++i) {
-        if (s[i] == '%' && i + 2 < s.size() && std::isxdigit(static_cast<unsigned char>(s[i + 1])) &&
+        if (s[i] == '%' && i + 2 < s.size() &&
+            std::isxdigit(static_cast<unsigned char>(s[i + 1])) &&
             std::isxdigit(static_cast<unsigned char>(s[i + 2]))) {
             out += static_cast<char>(std::stoi(s.substr(i + 1, 2), nullptr, 16));
             i += 2;
@@ -63,7 +64,8 @@ std::optional<std::string> cookieValue(const std::string& header, const std::str
 // A placeholder when the build has no embedded pages.
 const char* kPlaceholder =
     "<!doctype html><meta charset=utf-8><title>Brightfold</title>"
-    "<p>The pages are not built into this brightfold-dev. The bridge works: POST /bridge/invoke.</p>";
+    "<p>The pages are not built into this brightfold-dev. The bridge works: POST "
+    "/bridge/invoke.</p>";
 
 }  // namespace
 
@@ -173,7 +175,8 @@ void DevServer::routes() {
     });
 
     auto authorised = [this](const Request& req, bool allowCookie) {
-        if (req.has_header(kTokenHeader)) return tokenEquals(req.get_header_value(kTokenHeader), options_.token);
+        if (req.has_header(kTokenHeader))
+            return tokenEquals(req.get_header_value(kTokenHeader), options_.token);
         if (allowCookie) {
             auto cookie = cookieValue(req.get_header_value("Cookie"), kTokenCookie);
             return cookie && tokenEquals(*cookie, options_.token);
@@ -185,9 +188,10 @@ void DevServer::routes() {
         if (!authorised(req, false)) return sendError(res, 401, "missing or wrong token");
         Result<BridgeRequest> request = readBridgeRequest(req.body);
         if (!request)
-            return sendError(res, 400,
-                             "the request must be a JSON object {\"cmd\": text, \"args\": object} (" +
-                                 request.error() + ")");
+            return sendError(
+                res, 400,
+                "the request must be a JSON object {\"cmd\": text, \"args\": object} (" +
+                    request.error() + ")");
         const std::string cmd = std::move(request.value().cmd);
         const Json args = std::move(request.value().args);
 
@@ -215,7 +219,9 @@ void DevServer::routes() {
         res.set_chunked_content_provider(
             "text/event-stream",
             [sub, greeted](size_t, httplib::DataSink& sink) {
-                auto write = [&sink](const std::string& s) { return sink.write(s.data(), s.size()); };
+                auto write = [&sink](const std::string& s) {
+                    return sink.write(s.data(), s.size());
+                };
                 if (!*greeted) {
                     *greeted = true;
                     return write("retry: 1000\n: connected\n\n");
@@ -234,12 +240,14 @@ void DevServer::routes() {
     });
 
     // --- Debug surface: reads and drives the recording platform.
-    auto debug = [this, authorised](const std::string& path, std::function<Result<Json>(const Json&)> action) {
+    auto debug = [this, authorised](const std::string& path,
+                                    std::function<Result<Json>(const Json&)> action) {
         auto handler = [this, authorised, action](const Request& req, Response& res) {
             if (!authorised(req, false)) return sendError(res, 401, "missing or wrong token");
             Result<Json> read = req.body.empty() ? Result<Json>(Json::object())
                                                  : readBoundedJson(req.body, kBridgeJsonLimits);
-            if (!read || !read.value().is_object()) return sendError(res, 400, "the body must be a JSON object");
+            if (!read || !read.value().is_object())
+                return sendError(res, 400, "the body must be a JSON object");
             const Json body = std::move(read).value();
             Result<Json> r = loop_.call([&] { return action(body); });
             if (!r.ok()) return sendError(res, 400, r.error());
@@ -261,7 +269,8 @@ void DevServer::routes() {
     };
 
     debug("/debug/state", [stateJson](const Json&) -> Result<Json> { return stateJson(); });
-    debug("/debug/document", [this](const Json&) -> Result<Json> { return toJson(host_.store().doc()); });
+    debug("/debug/document",
+          [this](const Json&) -> Result<Json> { return toJson(host_.store().doc()); });
     debug("/debug/configure", [this, stateJson](const Json& body) -> Result<Json> {
         if (Status s = platform_.configure(body); !s) return fail(s.error());
         return stateJson();
@@ -277,14 +286,16 @@ void DevServer::routes() {
             if (!a.is_null() && !a.is_string()) return fail("each answer must be a path or null");
         }
         for (const auto& a : body["answers"])
-            platform_.queueDialogAnswer(a.is_null() ? std::nullopt : std::optional<std::string>(a.get<std::string>()));
+            platform_.queueDialogAnswer(
+                a.is_null() ? std::nullopt : std::optional<std::string>(a.get<std::string>()));
         return Json(nullptr);
     });
     debug("/debug/tray-click", [this](const Json& body) -> Result<Json> {
         TrayRect rect = platform_.trayRect().value_or(TrayRect{1780, 0, 40, 24});
         if (body.contains("rect") && body["rect"].is_object()) {
             const Json& r = body["rect"];
-            rect = TrayRect{r.value("x", 0.0), r.value("y", 0.0), r.value("width", 0.0), r.value("height", 0.0)};
+            rect = TrayRect{r.value("x", 0.0), r.value("y", 0.0), r.value("width", 0.0),
+                            r.value("height", 0.0)};
         }
         host_.onTrayActivate(rect);
         return Json(nullptr);
@@ -309,7 +320,9 @@ void DevServer::routes() {
     debug("/debug/hotkey", [this](const Json&) -> Result<Json> {
         return Json{{"pressed", platform_.pressHotkey()}};
     });
-    debug("/debug/run-timers", [this](const Json&) -> Result<Json> { return Json{{"ran", platform_.runTimers()}}; });
+    debug("/debug/run-timers", [this](const Json&) -> Result<Json> {
+        return Json{{"ran", platform_.runTimers()}};
+    });
     debug("/debug/page-loaded", [this](const Json& body) -> Result<Json> {
         host_.onPageLoaded(body.value("page", std::string()));
         return Json(nullptr);
@@ -322,10 +335,12 @@ void DevServer::routes() {
         (void)host_.store().open();
         host_.platform().emitEvent("brightfold://data-changed");
         return Json{{"ready", host_.store().ready()},
-                    {"problem", host_.store().loadProblem() ? Json(*host_.store().loadProblem()) : Json(nullptr)}};
+                    {"problem", host_.store().loadProblem() ? Json(*host_.store().loadProblem())
+                                                            : Json(nullptr)}};
     });
     debug("/debug/emit", [this](const Json& body) -> Result<Json> {
-        if (!body.contains("event") || !body["event"].is_string()) return fail("expected {\"event\": name}");
+        if (!body.contains("event") || !body["event"].is_string())
+            return fail("expected {\"event\": name}");
         host_.platform().emitEvent(body["event"].get<std::string>());
         return Json(nullptr);
     });

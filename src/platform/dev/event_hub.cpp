@@ -2,7 +2,8 @@
 
 namespace brightfold::dev {
 
-std::optional<std::vector<std::string>> EventHub::Subscription::next(std::chrono::milliseconds timeout) {
+std::optional<std::vector<std::string>> EventHub::Subscription::next(
+    std::chrono::milliseconds timeout) {
     std::unique_lock lock(mutex_);
     wake_.wait_for(lock, timeout, [this] { return closed_ || !pending_.empty(); });
     if (closed_) return std::nullopt;

@@ -24,15 +24,18 @@ constexpr uint32_t kEvents = IN_CLOSE_WRITE | IN_MOVED_TO | IN_MOVED_FROM | IN_D
 
 }  // namespace
 
-FileWatch::FileWatch(const std::string& path, std::function<void()> onChange) : onChange_(std::move(onChange)) {
+FileWatch::FileWatch(const std::string& path, std::function<void()> onChange)
+    : onChange_(std::move(onChange)) {
     const auto slash = path.find_last_of('/');
-    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    const std::string folder = slash == std::string::npos ? "."
+                               : slash == 0               ? "/"
+                                                          : path.substr(0, slash);
     name_ = slash == std::string::npos ? path : path.substr(slash + 1);
     inotify_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     wake_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     if (inotify_ < 0 || wake_ < 0 || ::inotify_add_watch(inotify_, folder.c_str(), kEvents) < 0) {
-        std::fprintf(stderr, "brightfold-dev: changes to %s from outside will not be seen: %s\n", path.c_str(),
-                     std::strerror(errno));
+        std::fprintf(stderr, "brightfold-dev: changes to %s from outside will not be seen: %s\n",
+                     path.c_str(), std::strerror(errno));
         return;
     }
     thread_ = std::jthread([this](std::stop_token stop) { run(stop); });
@@ -57,7 +60,8 @@ void FileWatch::run(std::stop_token stop) {
     while (!stop.stop_requested()) {
         int timeout = -1;
         if (pending) {
-            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(due - Clock::now()).count();
+            auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(due - Clock::now()).count();
             timeout = left < 0 ? 0 : static_cast<int>(left);
         }
         pollfd fds[2] = {{inotify_, POLLIN, 0}, {wake_, POLLIN, 0}};

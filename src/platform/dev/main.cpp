@@ -13,16 +13,16 @@
 #include <string>
 #include <thread>
 
+#include "adapters/update/updater.hpp"
+#include "app/app_info.hpp"
 #include "dev_server.hpp"
 #include "dispatch_loop.hpp"
 #include "event_hub.hpp"
-#include "app/app_info.hpp"
 #include "host/host.hpp"
 #include "recording_platform.hpp"
-#include "adapters/update/updater.hpp"
 #ifdef BRIGHTFOLD_HAVE_STRIPE
-#include "app/ports/stripe_sync.hpp"
 #include "adapters/stripe/stripe_adapters.hpp"
+#include "app/ports/stripe_sync.hpp"
 #include "app/stripe/sync_runner.hpp"
 #endif
 
@@ -31,13 +31,14 @@ namespace {
 struct Options {
     std::string dataDir;
     int port = 0;
-    std::optional<std::string> stripeApi;  // base address of a (fake) Stripe API
+    std::optional<std::string> stripeApi;       // base address of a (fake) Stripe API
     std::optional<std::string> updateEndpoint;  // a (test) update manifest
     std::optional<std::string> updateKey;       // its signing key
 };
 
 const char* kUsage =
-    "usage: brightfold-dev --data-dir DIR [--port N] [--stripe-api URL] [--update-endpoint URL] [--update-key BASE64]\n";
+    "usage: brightfold-dev --data-dir DIR [--port N] [--stripe-api URL] [--update-endpoint URL] "
+    "[--update-key BASE64]\n";
 
 std::optional<Options> parseOptions(int argc, char** argv) {
     Options o;
@@ -90,7 +91,8 @@ int main(int argc, char** argv) {
     }
     std::error_code ec;
     std::filesystem::create_directories(options->dataDir, ec);
-    const std::string dataDir = std::filesystem::absolute(options->dataDir).lexically_normal().string();
+    const std::string dataDir =
+        std::filesystem::absolute(options->dataDir).lexically_normal().string();
     if (!std::filesystem::is_directory(dataDir)) {
         std::fprintf(stderr, "brightfold-dev: cannot use data folder %s\n", dataDir.c_str());
         return 1;
@@ -185,8 +187,11 @@ int main(int argc, char** argv) {
     std::printf("Brightfold dev transport on %s (data folder %s)\n", base.c_str(), dataDir.c_str());
     std::printf("main: %s\n", mainUrl.c_str());
     std::printf("popover: %s\n", popoverUrl.c_str());
-    const Json ready = {{"port", bound.value()}, {"token", token}, {"main", mainUrl},
-                        {"popover", popoverUrl}, {"dataDir", dataDir}};
+    const Json ready = {{"port", bound.value()},
+                        {"token", token},
+                        {"main", mainUrl},
+                        {"popover", popoverUrl},
+                        {"dataDir", dataDir}};
     std::printf("BRIGHTFOLD_DEV_READY %s\n", ready.dump().c_str());
     std::fflush(stdout);
 

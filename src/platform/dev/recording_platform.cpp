@@ -10,9 +10,12 @@ const char* windowName(WindowId id) { return id == WindowId::main ? "main" : "po
 
 const char* permissionName(NotificationPermission p) {
     switch (p) {
-        case NotificationPermission::granted: return "granted";
-        case NotificationPermission::denied: return "denied";
-        case NotificationPermission::undetermined: return "undetermined";
+        case NotificationPermission::granted:
+            return "granted";
+        case NotificationPermission::denied:
+            return "denied";
+        case NotificationPermission::undetermined:
+            return "undetermined";
     }
     return "undetermined";
 }
@@ -25,7 +28,8 @@ Result<NotificationPermission> parsePermission(const Json& v) {
 }
 
 std::string base64(const std::vector<std::uint8_t>& bytes) {
-    static const char* alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    static const char* alphabet =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
     std::string out;
     size_t i = 0;
     for (; i + 2 < bytes.size(); i += 3) {
@@ -52,13 +56,15 @@ Json pointJson(const std::optional<Point>& p) {
 
 double num(const Json& obj, const char* key, double fallback) {
     if (!obj.contains(key)) return fallback;
-    if (!obj.at(key).is_number()) throw std::invalid_argument(std::string("`") + key + "` must be a number");
+    if (!obj.at(key).is_number())
+        throw std::invalid_argument(std::string("`") + key + "` must be a number");
     return obj.at(key).get<double>();
 }
 
 Monitor parseMonitor(const Json& m) {
     if (!m.is_object()) throw std::invalid_argument("a monitor must be an object");
-    Monitor out{num(m, "x", 0), num(m, "y", 0), num(m, "width", 1920), num(m, "height", 1080), num(m, "scale", 1)};
+    Monitor out{num(m, "x", 0), num(m, "y", 0), num(m, "width", 1920), num(m, "height", 1080),
+                num(m, "scale", 1)};
     if (!(out.scale > 0)) throw std::invalid_argument("`scale` must be positive");
     return out;
 }
@@ -162,7 +168,9 @@ Status RecordingPlatform::unregisterHotkey() {
     return {};
 }
 
-std::optional<NotificationPermission> RecordingPlatform::notificationPermission() { return permission_; }
+std::optional<NotificationPermission> RecordingPlatform::notificationPermission() {
+    return permission_;
+}
 
 std::optional<NotificationPermission> RecordingPlatform::requestNotificationPermission() {
     permissionRequests_++;
@@ -176,10 +184,13 @@ Status RecordingPlatform::showNotification(const std::string& title, const std::
     return {};
 }
 
-std::optional<std::string> RecordingPlatform::answerDialog(const char* kind, const FileDialogOptions& o) {
+std::optional<std::string> RecordingPlatform::answerDialog(const char* kind,
+                                                           const FileDialogOptions& o) {
     Json filters = Json::array();
-    for (const auto& f : o.filters) filters.push_back({{"name", f.name}, {"extensions", f.extensions}});
-    dialogLog_.push_back({{"kind", kind}, {"title", o.title}, {"defaultName", o.defaultName}, {"filters", filters}});
+    for (const auto& f : o.filters)
+        filters.push_back({{"name", f.name}, {"extensions", f.extensions}});
+    dialogLog_.push_back(
+        {{"kind", kind}, {"title", o.title}, {"defaultName", o.defaultName}, {"filters", filters}});
     if (dialogAnswers_.empty()) return std::nullopt;  // no answer queued: the user cancels
     auto answer = dialogAnswers_.front();
     dialogAnswers_.pop_front();
@@ -239,12 +250,14 @@ void RecordingPlatform::quit(int status) {
 TimeMs RecordingPlatform::now() {
     if (fixedNow_) return *fixedNow_;
     using namespace std::chrono;
-    return static_cast<TimeMs>(duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count());
+    return static_cast<TimeMs>(
+        duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count());
 }
 
 double RecordingPlatform::monotonicMs() {
     if (fixedMonotonic_) return *fixedMonotonic_;
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started_).count();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started_)
+        .count();
 }
 
 void RecordingPlatform::postToMain(std::function<void()> task) { loop_.post(std::move(task)); }
@@ -257,17 +270,15 @@ void RecordingPlatform::every(double intervalMs, std::function<void()> task) {
 Json RecordingPlatform::state() const {
     Json windows = Json::object();
     for (const auto& [id, w] : windows_) {
-        windows[windowName(id)] = {{"exists", w.exists},
-                                   {"visible", w.visible},
-                                   {"focused", w.focused},
-                                   {"position", pointJson(w.position)},
-                                   {"width", w.width},
-                                   {"height", w.height},
+        windows[windowName(id)] = {{"exists", w.exists},   {"visible", w.visible},
+                                   {"focused", w.focused}, {"position", pointJson(w.position)},
+                                   {"width", w.width},     {"height", w.height},
                                    {"scale", w.scale}};
     }
     Json monitors = Json::array();
     for (const auto& m : monitors_)
-        monitors.push_back({{"x", m.x}, {"y", m.y}, {"width", m.width}, {"height", m.height}, {"scale", m.scale}});
+        monitors.push_back(
+            {{"x", m.x}, {"y", m.y}, {"width", m.width}, {"height", m.height}, {"scale", m.scale}});
     Json answers = Json::array();
     for (const auto& a : dialogAnswers_) answers.push_back(a ? Json(*a) : Json(nullptr));
     auto* self = const_cast<RecordingPlatform*>(this);
@@ -275,7 +286,9 @@ Json RecordingPlatform::state() const {
         {"trayExists", trayExists_},
         {"trayTitle", trayTitle_},
         {"trayTitles", trayTitleLog_},
-        {"trayRect", trayRect_ ? Json{{"x", trayRect_->x}, {"y", trayRect_->y}, {"width", trayRect_->width},
+        {"trayRect", trayRect_ ? Json{{"x", trayRect_->x},
+                                      {"y", trayRect_->y},
+                                      {"width", trayRect_->width},
                                       {"height", trayRect_->height}}
                                : Json(nullptr)},
         {"windows", windows},
@@ -297,7 +310,10 @@ Json RecordingPlatform::state() const {
         {"fileDialogs", dialogLog_},
         {"watchedFiles", watchedFiles_},
         {"pendingDialogAnswers", answers},
-        {"clipboard", {{"writes", clipboardWrites_}, {"bytes", clipboard_.size()}, {"base64", base64(clipboard_)}}},
+        {"clipboard",
+         {{"writes", clipboardWrites_},
+          {"bytes", clipboard_.size()},
+          {"base64", base64(clipboard_)}}},
         {"launchAtLogin", launchAtLogin_},
         {"openedUrls", openedUrls_},
         {"revealedFiles", revealedFiles_},
@@ -305,7 +321,9 @@ Json RecordingPlatform::state() const {
         {"quitStatus", quitStatus_ ? Json(*quitStatus_) : Json(nullptr)},
         {"restartRequests", restartRequests_},
         {"clock",
-         {{"now", self->now()}, {"monotonic", self->monotonicMs()}, {"fixed", fixedNow_.has_value()},
+         {{"now", self->now()},
+          {"monotonic", self->monotonicMs()},
+          {"fixed", fixedNow_.has_value()},
           {"fixedMonotonic", fixedMonotonic_.has_value()}}},
         {"timers", timers_.size()},
         {"dataDir", dataDir_},
@@ -329,7 +347,8 @@ Status RecordingPlatform::configure(const Json& s) {
         auto notificationsFail = notificationsFail_;
         auto launchAtLogin = launchAtLogin_;
         auto boolean = [](const Json& v, const char* key) {
-            if (!v.is_boolean()) throw std::invalid_argument(std::string("`") + key + "` must be a boolean");
+            if (!v.is_boolean())
+                throw std::invalid_argument(std::string("`") + key + "` must be a boolean");
             return v.get<bool>();
         };
         for (const auto& [key, v] : s.items()) {
@@ -359,12 +378,14 @@ Status RecordingPlatform::configure(const Json& s) {
                 if (v.is_null()) {
                     trayRect.reset();
                 } else {
-                    trayRect = TrayRect{num(v, "x", 0), num(v, "y", 0), num(v, "width", 0), num(v, "height", 0)};
+                    trayRect = TrayRect{num(v, "x", 0), num(v, "y", 0), num(v, "width", 0),
+                                        num(v, "height", 0)};
                 }
             } else if (key == "windows") {
                 if (!v.is_object()) throw std::invalid_argument("`windows` must be an object");
                 for (const auto& [name, w] : v.items()) {
-                    if (name != "main" && name != "popover") throw std::invalid_argument("unknown window " + name);
+                    if (name != "main" && name != "popover")
+                        throw std::invalid_argument("unknown window " + name);
                     auto& target = windows[name == "main" ? WindowId::main : WindowId::popover];
                     if (!w.is_object()) throw std::invalid_argument("a window must be an object");
                     if (w.contains("exists")) target.exists = boolean(w["exists"], "exists");
@@ -434,7 +455,9 @@ void RecordingPlatform::setClock(const Json& clock) {
     }
 }
 
-void RecordingPlatform::queueDialogAnswer(std::optional<std::string> path) { dialogAnswers_.push_back(std::move(path)); }
+void RecordingPlatform::queueDialogAnswer(std::optional<std::string> path) {
+    dialogAnswers_.push_back(std::move(path));
+}
 
 void RecordingPlatform::clearRecordings() {
     trayTitleLog_.clear();

@@ -53,8 +53,10 @@ struct TestHooks {
 constexpr const char* kNoTrayTitle = "Brightfold has no place in the tray";
 constexpr const char* kNoTrayBody =
     "This desktop shows no tray icons (StatusNotifierItem), so Brightfold stays in its window. "
-    "Install the desktop's AppIndicator/KStatusNotifierItem support (on GNOME, the \"AppIndicator and "
-    "KStatusNotifierItem Support\" extension, package gnome-shell-extension-appindicator) and Brightfold "
+    "Install the desktop's AppIndicator/KStatusNotifierItem support (on GNOME, the \"AppIndicator "
+    "and "
+    "KStatusNotifierItem Support\" extension, package gnome-shell-extension-appindicator) and "
+    "Brightfold "
     "moves to the tray by itself.";
 // A tray host that goes away for longer than this (not a panel restarting)
 // counts as missing.
@@ -93,9 +95,11 @@ void enterTrayHostMissing(App* app) {
     app->host->onMenuItem("open");
     if (app->trayNoticeSent) return;
     app->trayNoticeSent = true;
-    std::fprintf(stderr,
-                 "brightfold: no tray host (StatusNotifierItem) on the session bus; showing the main window. "
-                 "Install the desktop's AppIndicator/KStatusNotifierItem support to use the tray.\n");
+    std::fprintf(
+        stderr,
+        "brightfold: no tray host (StatusNotifierItem) on the session bus; showing the main "
+        "window. "
+        "Install the desktop's AppIndicator/KStatusNotifierItem support to use the tray.\n");
     if (Status sent = app->platform->showNotification(kNoTrayTitle, kNoTrayBody); !sent) {
         std::fprintf(stderr, "brightfold: %s\n", sent.error().c_str());
     }
@@ -140,14 +144,16 @@ std::unique_ptr<UpdateService> makeDesktopUpdater(App& app) {
     const std::string self = std::filesystem::read_symlink("/proc/self/exe", ec).string();
     update::UpdaterConfig config;
     const TestHooks& hooks = app.hooks;
-    config.endpoint = hooks.updateEndpoint.empty() ? update::builtInEndpoint() : hooks.updateEndpoint;
+    config.endpoint =
+        hooks.updateEndpoint.empty() ? update::builtInEndpoint() : hooks.updateEndpoint;
     config.publicKey = hooks.updateKey.empty() ? update::builtInPublicKey() : hooks.updateKey;
     config.currentVersion = kAppVersion;
     config.installRoot = update::defaultInstallRoot();
     config.systemInstall = !self.empty() && update::isSystemInstall(self);
     if (config.systemInstall) config.installSystemPackage = &installWithPackageKit;
-    const std::string next =
-        config.systemInstall ? self : config.installRoot + "/current/" + update::kInstalledExecutable;
+    const std::string next = config.systemInstall
+                                 ? self
+                                 : config.installRoot + "/current/" + update::kInstalledExecutable;
     config.restart = [&app, next]() -> Status {
         restoreScriptEngineEnvironment();
         if (Status started = update::launchReplacement(next); !started) return started;
@@ -169,7 +175,8 @@ void onStartup(GApplication* application, gpointer data) {
     events.popoverFocusLost = [app] { app->host->onPopoverFocusLost(); };
     events.mainCloseRequested = [app] { app->host->onMainCloseRequested(); };
     events.mainFocused = [app] { app->host->onMainFocused(); };
-    events.command = [app](const std::string& cmd, const Json& args, std::function<void(Result<Json>)> reply) {
+    events.command = [app](const std::string& cmd, const Json& args,
+                           std::function<void(Result<Json>)> reply) {
         app->host->dispatch(cmd, args, std::move(reply));
     };
     events.pageLoaded = [app](const std::string&) {
@@ -215,14 +222,16 @@ void onStartup(GApplication* application, gpointer data) {
     app->platform->createWindows();
     GDBusConnection* bus = g_application_get_dbus_connection(application);
     if (Status tray = app->platform->createTray(bus); !tray) {
-        std::fprintf(stderr, "brightfold: the tray item could not be created: %s\n", tray.error().c_str());
+        std::fprintf(stderr, "brightfold: the tray item could not be created: %s\n",
+                     tray.error().c_str());
         app->startupStatus = 1;
         g_application_quit(application);
         return;
     }
 #ifdef BRIGHTFOLD_TEST_HOOKS
     if (!app->hooks.controlName.empty() && bus) {
-        app->testControl = std::make_unique<TestControl>(bus, *app->platform, app->hooks.controlName);
+        app->testControl =
+            std::make_unique<TestControl>(bus, *app->platform, app->hooks.controlName);
     }
 #endif
 }
@@ -299,10 +308,12 @@ int run(int argc, char** argv) {
 #ifdef BRIGHTFOLD_TEST_HOOKS
     if (const char* control = g_getenv("BRIGHTFOLD_TEST_CONTROL"); control && *control) {
         app.hooks.controlName = control;
-        if (const char* shortcut = g_getenv("BRIGHTFOLD_TEST_SHORTCUT"); shortcut && std::strcmp(shortcut, "portal") == 0) {
+        if (const char* shortcut = g_getenv("BRIGHTFOLD_TEST_SHORTCUT");
+            shortcut && std::strcmp(shortcut, "portal") == 0) {
             app.hooks.portalShortcut = true;
         }
-        if (const char* endpoint = g_getenv("BRIGHTFOLD_TEST_UPDATE_ENDPOINT")) app.hooks.updateEndpoint = endpoint;
+        if (const char* endpoint = g_getenv("BRIGHTFOLD_TEST_UPDATE_ENDPOINT"))
+            app.hooks.updateEndpoint = endpoint;
         if (const char* key = g_getenv("BRIGHTFOLD_TEST_UPDATE_KEY")) app.hooks.updateKey = key;
         for (auto it = args.begin() + 1; it != args.end();) {
             if (std::strcmp(*it, "--automation") == 0) {
@@ -328,7 +339,8 @@ int run(int argc, char** argv) {
     g_signal_connect(app.gtkApp, "activate", G_CALLBACK(onActivate), &app);
     g_signal_connect(app.gtkApp, "shutdown", G_CALLBACK(onShutdown), &app);
 
-    int status = g_application_run(G_APPLICATION(app.gtkApp), static_cast<int>(args.size()) - 1, args.data());
+    int status = g_application_run(G_APPLICATION(app.gtkApp), static_cast<int>(args.size()) - 1,
+                                   args.data());
     g_object_unref(app.gtkApp);
     if (status != 0) return status;
     if (app.startupStatus != 0) return app.startupStatus;

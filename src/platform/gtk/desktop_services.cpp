@@ -11,13 +11,13 @@
 #include <fstream>
 #include <sstream>
 
-#include "app/app_info.hpp"
-#include "platform/gtk/gobject_ptr.hpp"
-#include "platform/gtk/file_watch.hpp"
-#include "platform/gtk/gtk_platform.hpp"
-#include "platform/gtk/page_view.hpp"
 #include "adapters/update/install.hpp"
 #include "adapters/update/updater.hpp"
+#include "app/app_info.hpp"
+#include "platform/gtk/file_watch.hpp"
+#include "platform/gtk/gobject_ptr.hpp"
+#include "platform/gtk/gtk_platform.hpp"
+#include "platform/gtk/page_view.hpp"
 
 namespace brightfold::gtk {
 
@@ -90,7 +90,8 @@ std::optional<std::string> runChooser(GtkWindow* parent, GtkFileChooserAction ac
     addFilters(chooser, options);
     if (saving) {
         gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
-        if (!options.defaultName.empty()) gtk_file_chooser_set_current_name(chooser, options.defaultName.c_str());
+        if (!options.defaultName.empty())
+            gtk_file_chooser_set_current_name(chooser, options.defaultName.c_str());
         const char* documents = g_get_user_special_dir(G_USER_DIRECTORY_DOCUMENTS);
         gtk_file_chooser_set_current_folder(chooser, documents ? documents : g_get_home_dir());
     }
@@ -138,9 +139,10 @@ Status GtkPlatform::showNotification(const std::string& title, const std::string
     g_variant_builder_add(&hints, "{sv}", "desktop-entry", g_variant_new_string(kAppId));
     ErrorSlot error;
     GVariant* reply = g_dbus_connection_call_sync(
-        bus, "org.freedesktop.Notifications", "/org/freedesktop/Notifications", "org.freedesktop.Notifications",
-        "Notify",
-        g_variant_new("(susssasa{sv}i)", kAppName, 0u, kAppId, title.c_str(), body.c_str(), nullptr, &hints, -1),
+        bus, "org.freedesktop.Notifications", "/org/freedesktop/Notifications",
+        "org.freedesktop.Notifications", "Notify",
+        g_variant_new("(susssasa{sv}i)", kAppName, 0u, kAppId, title.c_str(), body.c_str(), nullptr,
+                      &hints, -1),
         G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, kBusTimeoutMs, nullptr, error.out());
     if (!reply) return fail(std::string("notification not shown: ") + error.message());
     g_variant_unref(reply);
@@ -165,7 +167,8 @@ Status GtkPlatform::writeClipboardImage(const std::vector<std::uint8_t>& png) {
     }
     GdkPixbuf* pixbuf = gdk_pixbuf_loader_get_pixbuf(loader.get());
     if (!pixbuf) return fail("the image is not a valid PNG");
-    GtkClipboard* clipboard = gtk_clipboard_get_for_display(gdk_display_get_default(), GDK_SELECTION_CLIPBOARD);
+    GtkClipboard* clipboard =
+        gtk_clipboard_get_for_display(gdk_display_get_default(), GDK_SELECTION_CLIPBOARD);
     if (!clipboard) return fail("no clipboard on this display");
     gtk_clipboard_set_image(clipboard, pixbuf);
     // Hand the image to the clipboard manager so it stays available after
@@ -177,12 +180,14 @@ Status GtkPlatform::writeClipboardImage(const std::vector<std::uint8_t>& png) {
 
 std::optional<bool> GtkPlatform::launchAtLoginEnabled() {
     GKeyFile* file = g_key_file_new();
-    const bool loaded = g_key_file_load_from_file(file, autostartPath().c_str(), G_KEY_FILE_NONE, nullptr);
+    const bool loaded =
+        g_key_file_load_from_file(file, autostartPath().c_str(), G_KEY_FILE_NONE, nullptr);
     bool enabled = false;
     if (loaded) {
         const bool hidden = g_key_file_get_boolean(file, "Desktop Entry", "Hidden", nullptr);
         GError* error = nullptr;
-        gboolean gnomeEnabled = g_key_file_get_boolean(file, "Desktop Entry", "X-GNOME-Autostart-enabled", &error);
+        gboolean gnomeEnabled =
+            g_key_file_get_boolean(file, "Desktop Entry", "X-GNOME-Autostart-enabled", &error);
         if (error) {
             gnomeEnabled = TRUE;  // key absent: enabled
             g_error_free(error);
@@ -216,7 +221,8 @@ Status GtkPlatform::setLaunchAtLogin(bool enabled) {
           << "X-GNOME-Autostart-enabled=true\n";
     const std::string text = entry.str();
     ErrorSlot error;
-    if (!g_file_set_contents(path.c_str(), text.data(), static_cast<gssize>(text.size()), error.out())) {
+    if (!g_file_set_contents(path.c_str(), text.data(), static_cast<gssize>(text.size()),
+                             error.out())) {
         return fail(std::string("could not write ") + path + ": " + error.message());
     }
     return Status::success();
@@ -240,9 +246,9 @@ Status GtkPlatform::revealFile(const std::string& path) {
         const char* uris[] = {uri.get(), nullptr};
         ErrorSlot error;
         GVariant* reply = g_dbus_connection_call_sync(
-            bus, "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1", "org.freedesktop.FileManager1",
-            "ShowItems", g_variant_new("(^ass)", uris, ""), nullptr, G_DBUS_CALL_FLAGS_NONE, kBusTimeoutMs, nullptr,
-            error.out());
+            bus, "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
+            "org.freedesktop.FileManager1", "ShowItems", g_variant_new("(^ass)", uris, ""), nullptr,
+            G_DBUS_CALL_FLAGS_NONE, kBusTimeoutMs, nullptr, error.out());
         if (reply) {
             g_variant_unref(reply);
             return Status::success();
@@ -252,8 +258,10 @@ Status GtkPlatform::revealFile(const std::string& path) {
     GCharPtr folderUri(g_filename_to_uri(folder.get(), nullptr, nullptr));
     ErrorSlot error;
     GObjectPtr<GAppLaunchContext> context(childLaunchContext());
-    if (!folderUri || !g_app_info_launch_default_for_uri(folderUri.get(), context.get(), error.out())) {
-        return fail(std::string("could not show the folder ") + folder.get() + ": " + error.message());
+    if (!folderUri ||
+        !g_app_info_launch_default_for_uri(folderUri.get(), context.get(), error.out())) {
+        return fail(std::string("could not show the folder ") + folder.get() + ": " +
+                    error.message());
     }
     return Status::success();
 }

@@ -18,17 +18,19 @@ bool named(GFile* file, const std::string& name) {
 
 }  // namespace
 
-FileWatch::FileWatch(const std::string& path, std::function<void()> onChange) : onChange_(std::move(onChange)) {
+FileWatch::FileWatch(const std::string& path, std::function<void()> onChange)
+    : onChange_(std::move(onChange)) {
     GObjectPtr<GFile> file(g_file_new_for_path(path.c_str()));
     GCharPtr base(g_file_get_basename(file.get()));
     name_ = base ? base.get() : "";
     GObjectPtr<GFile> folder(g_file_get_parent(file.get()));
     if (!folder || name_.empty()) return;
     ErrorSlot error;
-    monitor_.reset(g_file_monitor_directory(folder.get(), G_FILE_MONITOR_WATCH_MOVES, nullptr, error.out()));
+    monitor_.reset(
+        g_file_monitor_directory(folder.get(), G_FILE_MONITOR_WATCH_MOVES, nullptr, error.out()));
     if (!monitor_) {
-        std::fprintf(stderr, "brightfold: changes to %s from outside will not be seen: %s\n", path.c_str(),
-                     error.message());
+        std::fprintf(stderr, "brightfold: changes to %s from outside will not be seen: %s\n",
+                     path.c_str(), error.message());
         return;
     }
     g_signal_connect(monitor_.get(), "changed", G_CALLBACK(&FileWatch::onEvent), this);
@@ -42,7 +44,8 @@ FileWatch::~FileWatch() {
     }
 }
 
-void FileWatch::onEvent(GFileMonitor*, GFile* file, GFile* other, GFileMonitorEvent event, gpointer self) {
+void FileWatch::onEvent(GFileMonitor*, GFile* file, GFile* other, GFileMonitorEvent event,
+                        gpointer self) {
     auto* watch = static_cast<FileWatch*>(self);
     switch (event) {
         // A write counts once it is closed; the file is read then, whole.
@@ -50,8 +53,10 @@ void FileWatch::onEvent(GFileMonitor*, GFile* file, GFile* other, GFileMonitorEv
         case G_FILE_MONITOR_EVENT_DELETED:
         case G_FILE_MONITOR_EVENT_MOVED_IN:
         case G_FILE_MONITOR_EVENT_MOVED_OUT:
-        case G_FILE_MONITOR_EVENT_RENAMED: break;
-        default: return;
+        case G_FILE_MONITOR_EVENT_RENAMED:
+            break;
+        default:
+            return;
     }
     if (!named(file, watch->name_) && !named(other, watch->name_)) return;
     if (watch->quiet_) g_source_remove(watch->quiet_);

@@ -23,7 +23,8 @@ public:
     FileWatch& operator=(const FileWatch&) = delete;
 
 private:
-    static void onEvent(GFileMonitor*, GFile* file, GFile* other, GFileMonitorEvent event, gpointer self);
+    static void onEvent(GFileMonitor*, GFile* file, GFile* other, GFileMonitorEvent event,
+                        gpointer self);
     static gboolean onQuiet(gpointer self);
 
     std::string name_;

@@ -73,30 +73,36 @@ WebKitWebView* GtkPlatform::makeView(WindowId id, bool transparent) {
         },
         [this](const std::string& uri) { (void)openUrl(uri); });
     g_object_set_data(G_OBJECT(view), "brightfold-platform", this);
-    g_object_set_data(G_OBJECT(view), "brightfold-window", GINT_TO_POINTER(id == WindowId::main ? 0 : 1));
-    g_signal_connect(view, "load-changed", G_CALLBACK(+[](WebKitWebView* v, WebKitLoadEvent event, gpointer) {
-                         if (event != WEBKIT_LOAD_FINISHED) return;
-                         auto* self = static_cast<GtkPlatform*>(g_object_get_data(G_OBJECT(v), "brightfold-platform"));
-                         const bool isMain = GPOINTER_TO_INT(g_object_get_data(G_OBJECT(v), "brightfold-window")) == 0;
-                         PageWindow& w = isMain ? self->main_ : self->popover_;
-                         w.loaded = true;
-                         // Events sent while the page was still loading.
-                         for (const std::string& script : w.pendingScripts) runScript(v, script);
-                         w.pendingScripts.clear();
-                         if (self->events_.pageLoaded) self->events_.pageLoaded(isMain ? "main" : "popover");
-                     }),
-                     nullptr);
+    g_object_set_data(G_OBJECT(view), "brightfold-window",
+                      GINT_TO_POINTER(id == WindowId::main ? 0 : 1));
+    g_signal_connect(
+        view, "load-changed", G_CALLBACK(+[](WebKitWebView* v, WebKitLoadEvent event, gpointer) {
+            if (event != WEBKIT_LOAD_FINISHED) return;
+            auto* self =
+                static_cast<GtkPlatform*>(g_object_get_data(G_OBJECT(v), "brightfold-platform"));
+            const bool isMain =
+                GPOINTER_TO_INT(g_object_get_data(G_OBJECT(v), "brightfold-window")) == 0;
+            PageWindow& w = isMain ? self->main_ : self->popover_;
+            w.loaded = true;
+            // Events sent while the page was still loading.
+            for (const std::string& script : w.pendingScripts) runScript(v, script);
+            w.pendingScripts.clear();
+            if (self->events_.pageLoaded) self->events_.pageLoaded(isMain ? "main" : "popover");
+        }),
+        nullptr);
     // A page's web process that dies is started again with the same page, so
     // a window never stays blank.
-    g_signal_connect(view, "web-process-terminated",
-                     G_CALLBACK(+[](WebKitWebView* v, WebKitWebProcessTerminationReason, gpointer) {
-                         auto* self = static_cast<GtkPlatform*>(g_object_get_data(G_OBJECT(v), "brightfold-platform"));
-                         const bool isMain =
-                             GPOINTER_TO_INT(g_object_get_data(G_OBJECT(v), "brightfold-window")) == 0;
-                         (isMain ? self->main_ : self->popover_).loaded = false;
-                         loadPage(v, isMain ? "index.html" : "popover.html");
-                     }),
-                     nullptr);
+    g_signal_connect(
+        view, "web-process-terminated",
+        G_CALLBACK(+[](WebKitWebView* v, WebKitWebProcessTerminationReason, gpointer) {
+            auto* self =
+                static_cast<GtkPlatform*>(g_object_get_data(G_OBJECT(v), "brightfold-platform"));
+            const bool isMain =
+                GPOINTER_TO_INT(g_object_get_data(G_OBJECT(v), "brightfold-window")) == 0;
+            (isMain ? self->main_ : self->popover_).loaded = false;
+            loadPage(v, isMain ? "index.html" : "popover.html");
+        }),
+        nullptr);
     return view;
 }
 
@@ -106,19 +112,21 @@ void GtkPlatform::createWindows() {
     if (options_.automation) {
         // A WebDriver session drives the app's own views: its first browsing
         // context is the main window; the popover is listed beside it.
-        g_signal_connect(sharedWebContext(true), "automation-started",
-                         G_CALLBACK(+[](WebKitWebContext*, WebKitAutomationSession* session, gpointer self) {
-                             WebKitApplicationInfo* info = webkit_application_info_new();
-                             webkit_application_info_set_name(info, kAppName);
-                             webkit_automation_session_set_application_info(session, info);
-                             webkit_application_info_unref(info);
-                             g_signal_connect(session, "create-web-view",
-                                              G_CALLBACK(+[](WebKitAutomationSession*, gpointer p) -> WebKitWebView* {
-                                                  return static_cast<GtkPlatform*>(p)->ensureView(WindowId::main);
-                                              }),
-                                              self);
-                         }),
-                         this);
+        g_signal_connect(
+            sharedWebContext(true), "automation-started",
+            G_CALLBACK(+[](WebKitWebContext*, WebKitAutomationSession* session, gpointer self) {
+                WebKitApplicationInfo* info = webkit_application_info_new();
+                webkit_application_info_set_name(info, kAppName);
+                webkit_automation_session_set_application_info(session, info);
+                webkit_application_info_unref(info);
+                g_signal_connect(
+                    session, "create-web-view",
+                    G_CALLBACK(+[](WebKitAutomationSession*, gpointer p) -> WebKitWebView* {
+                        return static_cast<GtkPlatform*>(p)->ensureView(WindowId::main);
+                    }),
+                    self);
+            }),
+            this);
     }
 }
 
@@ -137,7 +145,8 @@ void GtkPlatform::createMainWindow() {
     // Closing hides: the page keeps its state for the life of the process.
     // Without a tray host nothing would be left to bring it back, so the
     // window is minimised instead.
-    g_signal_connect(window, "delete-event", G_CALLBACK(+[](GtkWidget* w, GdkEvent*, gpointer self) -> gboolean {
+    g_signal_connect(window, "delete-event",
+                     G_CALLBACK(+[](GtkWidget* w, GdkEvent*, gpointer self) -> gboolean {
                          auto* platform = static_cast<GtkPlatform*>(self);
                          if (platform->trayHostMissing_) {
                              gtk_window_iconify(GTK_WINDOW(w));
@@ -149,7 +158,8 @@ void GtkPlatform::createMainWindow() {
                          return TRUE;
                      }),
                      this);
-    g_signal_connect(window, "focus-in-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer self) -> gboolean {
+    g_signal_connect(window, "focus-in-event",
+                     G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer self) -> gboolean {
                          auto* platform = static_cast<GtkPlatform*>(self);
                          if (platform->events_.mainFocused) platform->events_.mainFocused();
                          return FALSE;
@@ -209,7 +219,8 @@ void GtkPlatform::createPopoverWindow() {
     gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
     gtk_widget_show(GTK_WIDGET(view));
 
-    g_signal_connect(window, "focus-out-event", G_CALLBACK(+[](GtkWidget* w, GdkEvent*, gpointer self) -> gboolean {
+    g_signal_connect(window, "focus-out-event",
+                     G_CALLBACK(+[](GtkWidget* w, GdkEvent*, gpointer self) -> gboolean {
                          auto* platform = static_cast<GtkPlatform*>(self);
                          // Only a focus loss of the shown popover counts; the
                          // focus-out that follows our own hiding does not.
@@ -222,7 +233,8 @@ void GtkPlatform::createPopoverWindow() {
                          return FALSE;
                      }),
                      this);
-    g_signal_connect(window, "delete-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer self) -> gboolean {
+    g_signal_connect(window, "delete-event",
+                     G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer self) -> gboolean {
                          static_cast<GtkPlatform*>(self)->hide(WindowId::popover);
                          return TRUE;
                      }),
@@ -354,7 +366,8 @@ std::optional<Monitor> GtkPlatform::primaryMonitor() {
     GdkDisplay* display = gdk_display_get_default();
     if (!display) return std::nullopt;
     GdkMonitor* monitor = gdk_display_get_primary_monitor(display);
-    if (!monitor && gdk_display_get_n_monitors(display) > 0) monitor = gdk_display_get_monitor(display, 0);
+    if (!monitor && gdk_display_get_n_monitors(display) > 0)
+        monitor = gdk_display_get_monitor(display, 0);
     if (!monitor) return std::nullopt;
     GdkRectangle g{};
     gdk_monitor_get_geometry(monitor, &g);
@@ -393,8 +406,10 @@ Status GtkPlatform::registerHotkey(std::function<void()> onPress) {
         // the shortcut, after the user confirms it once.
         GDBusConnection* bus = sessionBus();
         if (Status offered = PortalShortcut::available(bus); !offered) {
-            return fail("Ctrl+Alt+S could not be registered: this Wayland session has no X11 key grab and " +
-                        offered.error() + ".");
+            return fail(
+                "Ctrl+Alt+S could not be registered: this Wayland session has no X11 key grab "
+                "and " +
+                offered.error() + ".");
         }
         hotkeyHandler_ = std::move(onPress);
         portalShortcut_ = std::make_unique<PortalShortcut>(
@@ -403,7 +418,8 @@ Status GtkPlatform::registerHotkey(std::function<void()> onPress) {
                 if (hotkeyHandler_) hotkeyHandler_();
             },
             [](const std::string& reason) {
-                std::fprintf(stderr, "brightfold: the global shortcut Ctrl+Alt+S is not bound: %s\n",
+                std::fprintf(stderr,
+                             "brightfold: the global shortcut Ctrl+Alt+S is not bound: %s\n",
                              reason.c_str());
             });
         portalShortcut_->start();

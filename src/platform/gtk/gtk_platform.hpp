@@ -1,7 +1,7 @@
 // The Platform port on a real Linux desktop: GTK 3 windows holding WebKitGTK
 // views, a StatusNotifierItem tray item, the global shortcut (keybinder on
-// X11, the GlobalShortcuts portal on Wayland), and the freedesktop services (notifications, file manager, autostart,
-// clipboard, default applications).
+// X11, the GlobalShortcuts portal on Wayland), and the freedesktop services (notifications, file
+// manager, autostart, clipboard, default applications).
 #pragma once
 
 #include <gtk/gtk.h>
@@ -28,7 +28,9 @@ struct PlatformEvents {
     std::function<void()> popoverFocusLost;
     std::function<void()> mainCloseRequested;
     std::function<void()> mainFocused;
-    std::function<void(const std::string& cmd, const Json& args, std::function<void(Result<Json>)> reply)> command;
+    std::function<void(const std::string& cmd, const Json& args,
+                       std::function<void(Result<Json>)> reply)>
+        command;
     // A page finished loading its document ("main" or "popover").
     std::function<void(const std::string& page)> pageLoaded;
     // Whether a tray host shows the item: reported once the bus has been

@@ -22,7 +22,8 @@ struct ViewHooks {
 void serveAsset(WebKitURISchemeRequest* request, gpointer) {
     const char* uri = webkit_uri_scheme_request_get_uri(request);
     if (!isAppUri(uri)) {
-        GErrorPtr error(g_error_new_literal(G_IO_ERROR, G_IO_ERROR_PERMISSION_DENIED, "Not an app page"));
+        GErrorPtr error(
+            g_error_new_literal(G_IO_ERROR, G_IO_ERROR_PERMISSION_DENIED, "Not an app page"));
         webkit_uri_scheme_request_finish_error(request, error.get());
         return;
     }
@@ -39,8 +40,8 @@ void serveAsset(WebKitURISchemeRequest* request, gpointer) {
         return;
     }
     // The bodies are static data inside the executable: no copy, no free.
-    GObjectPtr<GInputStream> stream(
-        g_memory_input_stream_new_from_data(asset->body.data(), static_cast<gssize>(asset->body.size()), nullptr));
+    GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_data(
+        asset->body.data(), static_cast<gssize>(asset->body.size()), nullptr));
     GObjectPtr<WebKitURISchemeResponse> response(
         webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(asset->body.size())));
     std::string mime(asset->mime);
@@ -55,16 +56,18 @@ bool isExternalUri(const char* uri) {
     if (!uri) return false;
     GCharPtr scheme(g_uri_parse_scheme(uri));
     if (!scheme) return false;
-    return g_ascii_strcasecmp(scheme.get(), "http") == 0 || g_ascii_strcasecmp(scheme.get(), "https") == 0 ||
+    return g_ascii_strcasecmp(scheme.get(), "http") == 0 ||
+           g_ascii_strcasecmp(scheme.get(), "https") == 0 ||
            g_ascii_strcasecmp(scheme.get(), "mailto") == 0;
 }
 
-gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
-                        gpointer data) {
+gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
+                        WebKitPolicyDecisionType type, gpointer data) {
     auto* hooks = static_cast<ViewHooks*>(data);
     if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;  // default handling
     auto* navigation = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
-    WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(navigation);
+    WebKitNavigationAction* action =
+        webkit_navigation_policy_decision_get_navigation_action(navigation);
     WebKitURIRequest* request = webkit_navigation_action_get_request(action);
     const char* uri = webkit_uri_request_get_uri(request);
 
@@ -74,9 +77,9 @@ gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPo
     }
     // Everything else stays out of the app's windows. A link the user clicked
     // (or a window a page asked for) opens in the system browser.
-    const bool userAsked = webkit_navigation_action_is_user_gesture(action) ||
-                           webkit_navigation_action_get_navigation_type(action) ==
-                               WEBKIT_NAVIGATION_TYPE_LINK_CLICKED;
+    const bool userAsked =
+        webkit_navigation_action_is_user_gesture(action) ||
+        webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED;
     if (userAsked && isExternalUri(uri) && hooks->external) hooks->external(uri);
     webkit_policy_decision_ignore(decision);
     return TRUE;
@@ -101,16 +104,19 @@ void sendReply(WebKitScriptMessageReply* reply, JSCContext* context, const Resul
     webkit_script_message_reply_return_value(reply, value.get());
 }
 
-gboolean onScriptMessage(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
-                         gpointer data) {
+gboolean onScriptMessage(WebKitUserContentManager*, JSCValue* message,
+                         WebKitScriptMessageReply* reply, gpointer data) {
     auto* hooks = static_cast<ViewHooks*>(data);
     JSCContext* context = jsc_value_get_context(message);
 
     // The page sends its request as JSON text; an object is read too.
-    GCharPtr text(jsc_value_is_string(message) ? jsc_value_to_string(message) : jsc_value_to_json(message, 0));
-    Result<BridgeRequest> request = text ? readBridgeRequest(text.get()) : Result<BridgeRequest>(fail("no JSON"));
+    GCharPtr text(jsc_value_is_string(message) ? jsc_value_to_string(message)
+                                               : jsc_value_to_json(message, 0));
+    Result<BridgeRequest> request =
+        text ? readBridgeRequest(text.get()) : Result<BridgeRequest>(fail("no JSON"));
     if (!request) {
-        sendReply(reply, context, fail("malformed request: expected {cmd, args} (" + request.error() + ")"));
+        sendReply(reply, context,
+                  fail("malformed request: expected {cmd, args} (" + request.error() + ")"));
         return TRUE;
     }
     std::string cmd = std::move(request.value().cmd);
@@ -140,7 +146,8 @@ gboolean onScriptMessage(WebKitUserContentManager*, JSCValue* message, WebKitScr
     return TRUE;
 }
 
-gboolean onContextMenu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*, gpointer) {
+gboolean onContextMenu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*,
+                       gpointer) {
     // The pages are an app, not documents: no "Back", "Reload" or "Inspect".
     return TRUE;
 }
@@ -176,8 +183,9 @@ bool isAppUri(const char* uri) {
     if (!parsed) return false;
     const char* scheme = g_uri_get_scheme(parsed);
     const char* host = g_uri_get_host(parsed);
-    const bool ok = scheme && host && std::strcmp(scheme, kPageScheme) == 0 && std::strcmp(host, kPageHost) == 0 &&
-                    g_uri_get_userinfo(parsed) == nullptr && g_uri_get_port(parsed) == -1;
+    const bool ok = scheme && host && std::strcmp(scheme, kPageScheme) == 0 &&
+                    std::strcmp(host, kPageHost) == 0 && g_uri_get_userinfo(parsed) == nullptr &&
+                    g_uri_get_port(parsed) == -1;
     g_uri_unref(parsed);
     return ok;
 }
@@ -196,8 +204,10 @@ WebKitWebContext* sharedWebContext(bool allowAutomation) {
         // proxy address where nothing listens (the Stripe relay runs in
         // the host, outside WebKit).
         WebKitWebsiteDataManager* data = webkit_web_context_get_website_data_manager(ctx);
-        WebKitNetworkProxySettings* proxy = webkit_network_proxy_settings_new("http://127.0.0.1:9", nullptr);
-        webkit_website_data_manager_set_network_proxy_settings(data, WEBKIT_NETWORK_PROXY_MODE_CUSTOM, proxy);
+        WebKitNetworkProxySettings* proxy =
+            webkit_network_proxy_settings_new("http://127.0.0.1:9", nullptr);
+        webkit_website_data_manager_set_network_proxy_settings(
+            data, WEBKIT_NETWORK_PROXY_MODE_CUSTOM, proxy);
         webkit_network_proxy_settings_free(proxy);
         if (allowAutomation) webkit_web_context_set_automation_allowed(ctx, TRUE);
         return ctx;
@@ -205,32 +215,37 @@ WebKitWebContext* sharedWebContext(bool allowAutomation) {
     return context;
 }
 
-WebKitWebView* createPageView(const PageViewOptions& options, BridgeHandler bridge, ExternalLinkHandler external) {
+WebKitWebView* createPageView(const PageViewOptions& options, BridgeHandler bridge,
+                              ExternalLinkHandler external) {
     WebKitWebContext* context = sharedWebContext(options.automation);
     WebKitUserContentManager* content = webkit_user_content_manager_new();
     WebKitSettings* settings = webkit_settings_new_with_settings(
         "enable-developer-extras", FALSE, "enable-write-console-messages-to-stdout", FALSE,
-        "javascript-can-open-windows-automatically", FALSE, "enable-back-forward-navigation-gestures", FALSE,
-        "allow-file-access-from-file-urls", FALSE, "allow-universal-access-from-file-urls", FALSE,
-        "enable-html5-database", FALSE, "enable-page-cache", FALSE, nullptr);
+        "javascript-can-open-windows-automatically", FALSE,
+        "enable-back-forward-navigation-gestures", FALSE, "allow-file-access-from-file-urls", FALSE,
+        "allow-universal-access-from-file-urls", FALSE, "enable-html5-database", FALSE,
+        "enable-page-cache", FALSE, nullptr);
 
     // A related view takes its context, its web process and whether it is
     // controlled by automation from the view it is related to.
     auto* view = options.related
-                     ? WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", options.related, "settings",
-                                                    settings, "user-content-manager", content, nullptr))
-                     : WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "settings",
-                                                    settings, "user-content-manager", content,
-                                                    "is-controlled-by-automation", options.automation ? TRUE : FALSE,
-                                                    nullptr));
+                     ? WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view",
+                                                    options.related, "settings", settings,
+                                                    "user-content-manager", content, nullptr))
+                     : WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
+                                                    "settings", settings, "user-content-manager",
+                                                    content, "is-controlled-by-automation",
+                                                    options.automation ? TRUE : FALSE, nullptr));
     g_object_unref(settings);
 
     auto* hooks = new ViewHooks{std::move(bridge), std::move(external)};
     g_object_set_data_full(G_OBJECT(view), "brightfold-hooks", hooks,
                            [](gpointer p) { delete static_cast<ViewHooks*>(p); });
 
-    webkit_user_content_manager_register_script_message_handler_with_reply(content, "brightfold", nullptr);
-    g_signal_connect(content, "script-message-with-reply-received", G_CALLBACK(onScriptMessage), hooks);
+    webkit_user_content_manager_register_script_message_handler_with_reply(content, "brightfold",
+                                                                           nullptr);
+    g_signal_connect(content, "script-message-with-reply-received", G_CALLBACK(onScriptMessage),
+                     hooks);
     g_object_unref(content);  // the view holds it
 
     g_signal_connect(view, "decide-policy", G_CALLBACK(onDecidePolicy), hooks);
@@ -249,8 +264,8 @@ void loadPage(WebKitWebView* view, const std::string& page) {
 }
 
 void runScript(WebKitWebView* view, const std::string& script) {
-    webkit_web_view_evaluate_javascript(view, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr,
-                                        nullptr, nullptr, nullptr);
+    webkit_web_view_evaluate_javascript(view, script.c_str(), static_cast<gssize>(script.size()),
+                                        nullptr, nullptr, nullptr, nullptr, nullptr);
 }
 
 }  // namespace brightfold::gtk

@@ -20,14 +20,14 @@ inline constexpr const char* kPageHost = "app";
 
 // A command request from a page; `reply` must be called exactly once (it may
 // be called later, from the main loop).
-using BridgeHandler =
-    std::function<void(const std::string& cmd, const Json& args, std::function<void(Result<Json>)> reply)>;
+using BridgeHandler = std::function<void(const std::string& cmd, const Json& args,
+                                         std::function<void(Result<Json>)> reply)>;
 // An outside address the user asked for (a link click); opened elsewhere.
 using ExternalLinkHandler = std::function<void(const std::string& uri)>;
 
 struct PageViewOptions {
-    bool automation = false;     // created for a WebDriver session
-    bool transparent = false;    // page drawn over the window's background
+    bool automation = false;   // created for a WebDriver session
+    bool transparent = false;  // page drawn over the window's background
     // A view whose web process this one shares (both pages then live in one
     // process); null for the first view.
     WebKitWebView* related = nullptr;

@@ -7,7 +7,6 @@
 #include <atomic>
 #include <utility>
 
-
 namespace brightfold::gtk {
 
 namespace {
@@ -20,7 +19,8 @@ constexpr int kCallTimeoutMs = 10000;
 // A token unique within this process, as the portal's handle tokens must be.
 std::string newToken(const char* prefix) {
     static std::atomic<int> counter{0};
-    return std::string("brightfold_") + prefix + "_" + std::to_string(getpid()) + "_" + std::to_string(++counter);
+    return std::string("brightfold_") + prefix + "_" + std::to_string(getpid()) + "_" +
+           std::to_string(++counter);
 }
 
 // The object path the portal gives the Request of a call made with `token`:
@@ -42,8 +42,8 @@ Status PortalShortcut::available(GDBusConnection* bus) {
     GError* error = nullptr;
     GVariant* reply = g_dbus_connection_call_sync(
         bus, kPortalName, kPortalPath, "org.freedesktop.DBus.Properties", "Get",
-        g_variant_new("(ss)", kInterface, "version"), G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NONE, 5000, nullptr,
-        &error);
+        g_variant_new("(ss)", kInterface, "version"), G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NONE,
+        5000, nullptr, &error);
     if (!reply) {
         std::string why = std::string("the desktop offers no global shortcuts portal (") +
                           (error ? error->message : "no answer") + ")";
@@ -68,8 +68,9 @@ PortalShortcut::~PortalShortcut() {
     if (activatedId_) g_dbus_connection_signal_unsubscribe(bus_, activatedId_);
     // Closing the session releases the shortcut for other applications.
     if (!sessionHandle_.empty()) {
-        g_dbus_connection_call(bus_, kPortalName, sessionHandle_.c_str(), "org.freedesktop.portal.Session", "Close",
-                               nullptr, nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr, nullptr);
+        g_dbus_connection_call(bus_, kPortalName, sessionHandle_.c_str(),
+                               "org.freedesktop.portal.Session", "Close", nullptr, nullptr,
+                               G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr, nullptr);
     }
     g_object_unref(bus_);
 }
@@ -77,14 +78,15 @@ PortalShortcut::~PortalShortcut() {
 void PortalShortcut::start() {
     activatedId_ = g_dbus_connection_signal_subscribe(
         bus_, kPortalName, kInterface, "Activated", kPortalPath, nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
-        +[](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GVariant* params,
-            gpointer data) {
+        +[](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*,
+            GVariant* params, gpointer data) {
             auto* self = static_cast<PortalShortcut*>(data);
             if (!g_variant_is_of_type(params, G_VARIANT_TYPE("(osta{sv})"))) return;
             const char* session = nullptr;
             const char* id = nullptr;
             g_variant_get(params, "(&o&sta{sv})", &session, &id, nullptr, nullptr);
-            if (self->sessionHandle_ == session && std::string(id) == kShortcutId && self->pressed_) {
+            if (self->sessionHandle_ == session && std::string(id) == kShortcutId &&
+                self->pressed_) {
                 self->pressed_();
             }
         },
@@ -95,7 +97,8 @@ void PortalShortcut::start() {
     GVariantBuilder options;
     g_variant_builder_init(&options, G_VARIANT_TYPE("a{sv}"));
     g_variant_builder_add(&options, "{sv}", "handle_token", g_variant_new_string(token.c_str()));
-    g_variant_builder_add(&options, "{sv}", "session_handle_token", g_variant_new_string(sessionToken.c_str()));
+    g_variant_builder_add(&options, "{sv}", "session_handle_token",
+                          g_variant_new_string(sessionToken.c_str()));
     request("CreateSession", g_variant_new("(a{sv})", &options), token, onSessionCreated);
 }
 
@@ -111,8 +114,8 @@ void PortalShortcut::request(const char* method, GVariant* params, const std::st
     responseId_ = g_dbus_connection_signal_subscribe(
         bus_, kPortalName, "org.freedesktop.portal.Request", "Response", path.c_str(), nullptr,
         G_DBUS_SIGNAL_FLAGS_NONE,
-        +[](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GVariant* params,
-            gpointer data) {
+        +[](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*,
+            GVariant* params, gpointer data) {
             auto* pending = static_cast<Pending*>(data);
             PortalShortcut* self = pending->self;
             auto then = pending->then;
@@ -132,19 +135,20 @@ void PortalShortcut::request(const char* method, GVariant* params, const std::st
         new Pending{this, then}, +[](gpointer data) { delete static_cast<Pending*>(data); });
 
     g_dbus_connection_call(
-        bus_, kPortalName, kPortalPath, kInterface, method, params, G_VARIANT_TYPE("(o)"), G_DBUS_CALL_FLAGS_NONE,
-        kCallTimeoutMs, cancellable_,
+        bus_, kPortalName, kPortalPath, kInterface, method, params, G_VARIANT_TYPE("(o)"),
+        G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs, cancellable_,
         +[](GObject* source, GAsyncResult* result, gpointer data) {
             GError* error = nullptr;
-            GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
+            GVariant* reply =
+                g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
             if (reply) {
                 g_variant_unref(reply);
                 return;
             }
             const bool cancelled = g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
             if (!cancelled) {
-                static_cast<PortalShortcut*>(data)->report(std::string("the portal refused the request: ") +
-                                                           error->message);
+                static_cast<PortalShortcut*>(data)->report(
+                    std::string("the portal refused the request: ") + error->message);
             }
             g_error_free(error);  // cancelled: `data` may be gone
         },
@@ -164,16 +168,18 @@ void PortalShortcut::onSessionCreated(PortalShortcut* self, guint32 response, GV
     g_variant_builder_init(&shortcuts, G_VARIANT_TYPE("a(sa{sv})"));
     GVariantBuilder props;
     g_variant_builder_init(&props, G_VARIANT_TYPE("a{sv}"));
-    g_variant_builder_add(&props, "{sv}", "description", g_variant_new_string("Show or hide Brightfold"));
+    g_variant_builder_add(&props, "{sv}", "description",
+                          g_variant_new_string("Show or hide Brightfold"));
     g_variant_builder_add(&props, "{sv}", "preferred_trigger", g_variant_new_string(kTrigger));
     g_variant_builder_add(&shortcuts, "(sa{sv})", kShortcutId, &props);
     const std::string token = newToken("bind");
     GVariantBuilder options;
     g_variant_builder_init(&options, G_VARIANT_TYPE("a{sv}"));
     g_variant_builder_add(&options, "{sv}", "handle_token", g_variant_new_string(token.c_str()));
-    self->request("BindShortcuts",
-                  g_variant_new("(oa(sa{sv})sa{sv})", self->sessionHandle_.c_str(), &shortcuts, "", &options), token,
-                  onBound);
+    self->request(
+        "BindShortcuts",
+        g_variant_new("(oa(sa{sv})sa{sv})", self->sessionHandle_.c_str(), &shortcuts, "", &options),
+        token, onBound);
 }
 
 void PortalShortcut::onBound(PortalShortcut* self, guint32 response, GVariant* results) {
@@ -181,8 +187,9 @@ void PortalShortcut::onBound(PortalShortcut* self, guint32 response, GVariant* r
         self->report("the shortcut was declined in the desktop's confirmation");
         return;
     }
-    GVariant* bound = response == 0 ? g_variant_lookup_value(results, "shortcuts", G_VARIANT_TYPE("a(sa{sv})"))
-                                    : nullptr;
+    GVariant* bound =
+        response == 0 ? g_variant_lookup_value(results, "shortcuts", G_VARIANT_TYPE("a(sa{sv})"))
+                      : nullptr;
     bool found = false;
     if (bound) {
         GVariantIter iter;

@@ -61,7 +61,8 @@ GVariant* iconPixmaps() {
     g_variant_builder_init(&builder, G_VARIANT_TYPE("a(iiay)"));
     for (int size : {22, 32, 48}) {
         std::vector<std::uint8_t> argb = renderTrayIconArgb(size);
-        GVariant* bytes = g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, argb.data(), argb.size(), 1);
+        GVariant* bytes =
+            g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, argb.data(), argb.size(), 1);
         g_variant_builder_add(&builder, "(ii@ay)", size, size, bytes);
     }
     return g_variant_builder_end(&builder);
@@ -72,7 +73,8 @@ GVariant* iconPixmaps() {
 SniTray::SniTray(GDBusConnection* connection, TrayCallbacks callbacks)
     : connection_(G_DBUS_CONNECTION(g_object_ref(connection))), callbacks_(std::move(callbacks)) {
     static int instance = 0;
-    busName_ = "org.kde.StatusNotifierItem-" + std::to_string(getpid()) + "-" + std::to_string(++instance);
+    busName_ =
+        "org.kde.StatusNotifierItem-" + std::to_string(getpid()) + "-" + std::to_string(++instance);
     cancellable_ = g_cancellable_new();
 }
 
@@ -93,31 +95,35 @@ Status SniTray::start(const std::string& initialTitle) {
     title_ = initialTitle;
     static const GDBusInterfaceVTable vtable = {onMethodCall, onGetProperty, nullptr, {nullptr}};
     GError* error = nullptr;
-    objectId_ = g_dbus_connection_register_object(connection_, kItemPath, itemNodeInfo()->interfaces[0], &vtable,
-                                                  this, nullptr, &error);
+    objectId_ = g_dbus_connection_register_object(
+        connection_, kItemPath, itemNodeInfo()->interfaces[0], &vtable, this, nullptr, &error);
     if (objectId_ == 0) {
-        std::string message = std::string("tray item could not be exported: ") + (error ? error->message : "");
+        std::string message =
+            std::string("tray item could not be exported: ") + (error ? error->message : "");
         if (error) g_error_free(error);
         return fail(message);
     }
     buildMenu();
     if (!menuServer_) return fail("tray menu could not be exported");
 
-    ownerId_ = g_bus_own_name_on_connection(connection_, busName_.c_str(), G_BUS_NAME_OWNER_FLAGS_NONE, nullptr,
-                                            nullptr, nullptr, nullptr);
+    ownerId_ =
+        g_bus_own_name_on_connection(connection_, busName_.c_str(), G_BUS_NAME_OWNER_FLAGS_NONE,
+                                     nullptr, nullptr, nullptr, nullptr);
     // A host that starts after the item was registered is announced by the
     // watcher.
     hostSignalId_ = g_dbus_connection_signal_subscribe(
-        connection_, kWatcherName, kWatcherName, "StatusNotifierHostRegistered", kWatcherPath, nullptr,
-        G_DBUS_SIGNAL_FLAGS_NONE,
-        +[](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GVariant*, gpointer self) {
+        connection_, kWatcherName, kWatcherName, "StatusNotifierHostRegistered", kWatcherPath,
+        nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
+        +[](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GVariant*,
+            gpointer self) {
             auto* tray = static_cast<SniTray*>(self);
             if (tray->registered_) tray->setShown(true);
         },
         this, nullptr);
     // Registers now if a watcher runs, and again each time one (re)appears.
-    watchId_ = g_bus_watch_name_on_connection(connection_, kWatcherName, G_BUS_NAME_WATCHER_FLAGS_NONE,
-                                              onWatcherAppeared, onWatcherVanished, this, nullptr);
+    watchId_ =
+        g_bus_watch_name_on_connection(connection_, kWatcherName, G_BUS_NAME_WATCHER_FLAGS_NONE,
+                                       onWatcherAppeared, onWatcherVanished, this, nullptr);
     return Status::success();
 }
 
@@ -128,7 +134,8 @@ void SniTray::buildMenu() {
         const char* id;
         const char* label;
     };
-    for (Entry entry : {Entry{"open", "Open Brightfold"}, Entry{nullptr, nullptr}, Entry{"quit", "Quit Brightfold"}}) {
+    for (Entry entry : {Entry{"open", "Open Brightfold"}, Entry{nullptr, nullptr},
+                        Entry{"quit", "Quit Brightfold"}}) {
         DbusmenuMenuitem* item = dbusmenu_menuitem_new();
         if (entry.id) {
             dbusmenu_menuitem_property_set(item, DBUSMENU_MENUITEM_PROP_LABEL, entry.label);
@@ -142,7 +149,8 @@ void SniTray::buildMenu() {
                              }),
                              this);
         } else {
-            dbusmenu_menuitem_property_set(item, DBUSMENU_MENUITEM_PROP_TYPE, DBUSMENU_CLIENT_TYPES_SEPARATOR);
+            dbusmenu_menuitem_property_set(item, DBUSMENU_MENUITEM_PROP_TYPE,
+                                           DBUSMENU_CLIENT_TYPES_SEPARATOR);
         }
         dbusmenu_menuitem_child_append(root, item);
         g_object_unref(item);
@@ -161,16 +169,19 @@ void SniTray::popupMenu(int x, int y) {
             const char* id;
             const char* label;
         };
-        for (Entry entry :
-             {Entry{"open", "Open Brightfold"}, Entry{nullptr, nullptr}, Entry{"quit", "Quit Brightfold"}}) {
-            GtkWidget* item = entry.id ? gtk_menu_item_new_with_label(entry.label) : gtk_separator_menu_item_new();
+        for (Entry entry : {Entry{"open", "Open Brightfold"}, Entry{nullptr, nullptr},
+                            Entry{"quit", "Quit Brightfold"}}) {
+            GtkWidget* item = entry.id ? gtk_menu_item_new_with_label(entry.label)
+                                       : gtk_separator_menu_item_new();
             if (entry.id) {
                 g_object_set_data(G_OBJECT(item), "brightfold-id", const_cast<char*>(entry.id));
-                g_signal_connect(item, "activate", G_CALLBACK(+[](GtkMenuItem* activated, gpointer self) {
+                g_signal_connect(item, "activate",
+                                 G_CALLBACK(+[](GtkMenuItem* activated, gpointer self) {
                                      auto* tray = static_cast<SniTray*>(self);
                                      const char* id = static_cast<const char*>(
                                          g_object_get_data(G_OBJECT(activated), "brightfold-id"));
-                                     if (id && tray->callbacks_.menuItem) tray->callbacks_.menuItem(id);
+                                     if (id && tray->callbacks_.menuItem)
+                                         tray->callbacks_.menuItem(id);
                                  }),
                                  this);
             }
@@ -182,7 +193,8 @@ void SniTray::popupMenu(int x, int y) {
     GdkWindow* root = gdk_get_default_root_window();
     const int scale = root ? gdk_window_get_scale_factor(root) : 1;
     GdkRectangle at{x / (scale > 0 ? scale : 1), y / (scale > 0 ? scale : 1), 1, 1};
-    gtk_menu_popup_at_rect(GTK_MENU(popup_), root, &at, GDK_GRAVITY_SOUTH_WEST, GDK_GRAVITY_NORTH_WEST, nullptr);
+    gtk_menu_popup_at_rect(GTK_MENU(popup_), root, &at, GDK_GRAVITY_SOUTH_WEST,
+                           GDK_GRAVITY_NORTH_WEST, nullptr);
 }
 
 void SniTray::setTitle(const std::string& title) {
@@ -194,7 +206,8 @@ void SniTray::setTitle(const std::string& title) {
 }
 
 void SniTray::emit(const char* signal, GVariant* params) {
-    g_dbus_connection_emit_signal(connection_, nullptr, kItemPath, kItemInterface, signal, params, nullptr);
+    g_dbus_connection_emit_signal(connection_, nullptr, kItemPath, kItemInterface, signal, params,
+                                  nullptr);
 }
 
 GVariant* SniTray::toolTip() const {
@@ -209,7 +222,8 @@ void SniTray::registerWithWatcher() {
         g_variant_new("(s)", busName_.c_str()), nullptr, G_DBUS_CALL_FLAGS_NONE, 5000, cancellable_,
         +[](GObject* source, GAsyncResult* result, gpointer self) {
             GError* error = nullptr;
-            GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
+            GVariant* reply =
+                g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
             if (reply) {
                 auto* tray = static_cast<SniTray*>(self);
                 tray->registered_ = true;
@@ -228,11 +242,12 @@ void SniTray::checkHost() {
     // nothing. A watcher that does not say is taken to have one.
     g_dbus_connection_call(
         connection_, kWatcherName, kWatcherPath, "org.freedesktop.DBus.Properties", "Get",
-        g_variant_new("(ss)", kWatcherName, "IsStatusNotifierHostRegistered"), G_VARIANT_TYPE("(v)"),
-        G_DBUS_CALL_FLAGS_NONE, 5000, cancellable_,
+        g_variant_new("(ss)", kWatcherName, "IsStatusNotifierHostRegistered"),
+        G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NONE, 5000, cancellable_,
         +[](GObject* source, GAsyncResult* result, gpointer self) {
             GError* error = nullptr;
-            GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
+            GVariant* reply =
+                g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
             if (error) {
                 const bool cancelled = g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
                 g_error_free(error);
@@ -241,7 +256,8 @@ void SniTray::checkHost() {
             }
             GVariant* value = nullptr;
             g_variant_get(reply, "(v)", &value);
-            const bool host = !g_variant_is_of_type(value, G_VARIANT_TYPE_BOOLEAN) || g_variant_get_boolean(value);
+            const bool host = !g_variant_is_of_type(value, G_VARIANT_TYPE_BOOLEAN) ||
+                              g_variant_get_boolean(value);
             g_variant_unref(value);
             g_variant_unref(reply);
             static_cast<SniTray*>(self)->setShown(host);
@@ -266,8 +282,9 @@ void SniTray::onWatcherVanished(GDBusConnection*, const gchar*, gpointer self) {
     tray->setShown(false);
 }
 
-void SniTray::onMethodCall(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* method,
-                           GVariant* params, GDBusMethodInvocation* invocation, gpointer data) {
+void SniTray::onMethodCall(GDBusConnection*, const gchar*, const gchar*, const gchar*,
+                           const gchar* method, GVariant* params, GDBusMethodInvocation* invocation,
+                           gpointer data) {
     auto* self = static_cast<SniTray*>(data);
     const std::string name = method;
     if (name == "Activate" || name == "ContextMenu" || name == "SecondaryActivate") {
@@ -283,12 +300,12 @@ void SniTray::onMethodCall(GDBusConnection*, const gchar*, const gchar*, const g
         g_dbus_method_invocation_return_value(invocation, nullptr);
         return;
     }
-    g_dbus_method_invocation_return_error(invocation, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_METHOD, "No method %s",
-                                          method);
+    g_dbus_method_invocation_return_error(invocation, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_METHOD,
+                                          "No method %s", method);
 }
 
-GVariant* SniTray::onGetProperty(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* property,
-                                 GError** error, gpointer data) {
+GVariant* SniTray::onGetProperty(GDBusConnection*, const gchar*, const gchar*, const gchar*,
+                                 const gchar* property, GError** error, gpointer data) {
     auto* self = static_cast<SniTray*>(data);
     const std::string name = property;
     if (name == "Category") return g_variant_new_string("ApplicationStatus");

@@ -56,12 +56,14 @@ public:
     bool shown() const { return shown_ == 1; }
 
 private:
-    static void onMethodCall(GDBusConnection*, const gchar* sender, const gchar* path, const gchar* iface,
-                             const gchar* method, GVariant* params, GDBusMethodInvocation* invocation,
-                             gpointer self);
-    static GVariant* onGetProperty(GDBusConnection*, const gchar* sender, const gchar* path, const gchar* iface,
-                                   const gchar* property, GError** error, gpointer self);
-    static void onWatcherAppeared(GDBusConnection*, const gchar* name, const gchar* owner, gpointer self);
+    static void onMethodCall(GDBusConnection*, const gchar* sender, const gchar* path,
+                             const gchar* iface, const gchar* method, GVariant* params,
+                             GDBusMethodInvocation* invocation, gpointer self);
+    static GVariant* onGetProperty(GDBusConnection*, const gchar* sender, const gchar* path,
+                                   const gchar* iface, const gchar* property, GError** error,
+                                   gpointer self);
+    static void onWatcherAppeared(GDBusConnection*, const gchar* name, const gchar* owner,
+                                  gpointer self);
     static void onWatcherVanished(GDBusConnection*, const gchar* name, gpointer self);
 
     void registerWithWatcher();

@@ -5,8 +5,8 @@
 
 #include <cstring>
 
-#include "platform/gtk/gtk_platform.hpp"
 #include "platform/gtk/gobject_ptr.hpp"
+#include "platform/gtk/gtk_platform.hpp"
 
 namespace brightfold::gtk {
 
@@ -53,10 +53,11 @@ TestControl::TestControl(GDBusConnection* connection, GtkPlatform& platform, std
     : connection_(G_DBUS_CONNECTION(g_object_ref(connection))), platform_(platform) {
     static GDBusNodeInfo* info = g_dbus_node_info_new_for_xml(kXml, nullptr);
     static const GDBusInterfaceVTable vtable = {onMethodCall, nullptr, nullptr, {nullptr}};
-    objectId_ = g_dbus_connection_register_object(connection_, kPath, info->interfaces[0], &vtable, this, nullptr,
-                                                  nullptr);
-    ownerId_ = g_bus_own_name_on_connection(connection_, busName.c_str(), G_BUS_NAME_OWNER_FLAGS_NONE, nullptr,
-                                            nullptr, nullptr, nullptr);
+    objectId_ = g_dbus_connection_register_object(connection_, kPath, info->interfaces[0], &vtable,
+                                                  this, nullptr, nullptr);
+    ownerId_ =
+        g_bus_own_name_on_connection(connection_, busName.c_str(), G_BUS_NAME_OWNER_FLAGS_NONE,
+                                     nullptr, nullptr, nullptr, nullptr);
 }
 
 TestControl::~TestControl() {
@@ -65,8 +66,9 @@ TestControl::~TestControl() {
     g_object_unref(connection_);
 }
 
-void TestControl::onMethodCall(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* method,
-                               GVariant* params, GDBusMethodInvocation* invocation, gpointer data) {
+void TestControl::onMethodCall(GDBusConnection*, const gchar*, const gchar*, const gchar*,
+                               const gchar* method, GVariant* params,
+                               GDBusMethodInvocation* invocation, gpointer data) {
     auto* self = static_cast<TestControl*>(data);
     auto windowArg = [&](const char* label) -> std::optional<WindowId> {
         if (std::strcmp(label, "main") == 0) return WindowId::main;
@@ -84,14 +86,15 @@ void TestControl::onMethodCall(GDBusConnection*, const gchar*, const gchar*, con
         }
         auto id = windowArg(label);
         if (!id) {
-            g_dbus_method_invocation_return_error(invocation, G_DBUS_ERROR, G_DBUS_ERROR_INVALID_ARGS,
-                                                  "unknown window %s", label);
+            g_dbus_method_invocation_return_error(
+                invocation, G_DBUS_ERROR, G_DBUS_ERROR_INVALID_ARGS, "unknown window %s", label);
             return;
         }
         GtkWindow* window = self->platform_.window(*id);
         // A script for the main page makes its view if the window was never
         // shown; the other calls only look.
-        WebKitWebView* view = name == "Eval" ? self->platform_.ensureView(*id) : self->platform_.view(*id);
+        WebKitWebView* view =
+            name == "Eval" ? self->platform_.ensureView(*id) : self->platform_.view(*id);
         if (name == "Close") {
             // As the window's close button would: a delete event.
             gtk_window_close(window);
@@ -114,16 +117,19 @@ void TestControl::onMethodCall(GDBusConnection*, const gchar*, const gchar*, con
                 +[](GObject* source, GAsyncResult* result, gpointer user) {
                     auto* call = static_cast<GDBusMethodInvocation*>(user);
                     GError* error = nullptr;
-                    JSCValue* value =
-                        webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error);
+                    JSCValue* value = webkit_web_view_call_async_javascript_function_finish(
+                        WEBKIT_WEB_VIEW(source), result, &error);
                     if (!value) {
-                        g_dbus_method_invocation_return_error(call, G_DBUS_ERROR, G_DBUS_ERROR_FAILED, "%s",
-                                                              error ? error->message : "script failed");
+                        g_dbus_method_invocation_return_error(
+                            call, G_DBUS_ERROR, G_DBUS_ERROR_FAILED, "%s",
+                            error ? error->message : "script failed");
                         if (error) g_error_free(error);
                         return;
                     }
-                    GCharPtr json(jsc_value_is_undefined(value) ? nullptr : jsc_value_to_json(value, 0));
-                    g_dbus_method_invocation_return_value(call, g_variant_new("(s)", json ? json.get() : "null"));
+                    GCharPtr json(jsc_value_is_undefined(value) ? nullptr
+                                                                : jsc_value_to_json(value, 0));
+                    g_dbus_method_invocation_return_value(
+                        call, g_variant_new("(s)", json ? json.get() : "null"));
                     g_object_unref(value);
                 },
                 invocation);
@@ -141,12 +147,12 @@ void TestControl::onMethodCall(GDBusConnection*, const gchar*, const gchar*, con
         return;
     }
     if (name == "HotkeyRegistered") {
-        g_dbus_method_invocation_return_value(invocation,
-                                              g_variant_new("(b)", self->platform_.hotkeyRegistered()));
+        g_dbus_method_invocation_return_value(
+            invocation, g_variant_new("(b)", self->platform_.hotkeyRegistered()));
         return;
     }
-    g_dbus_method_invocation_return_error(invocation, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_METHOD, "no method %s",
-                                          method);
+    g_dbus_method_invocation_return_error(invocation, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_METHOD,
+                                          "no method %s", method);
 }
 
 }  // namespace brightfold::gtk

@@ -22,8 +22,9 @@ public:
     TestControl& operator=(const TestControl&) = delete;
 
 private:
-    static void onMethodCall(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* method,
-                             GVariant* params, GDBusMethodInvocation* invocation, gpointer self);
+    static void onMethodCall(GDBusConnection*, const gchar*, const gchar*, const gchar*,
+                             const gchar* method, GVariant* params,
+                             GDBusMethodInvocation* invocation, gpointer self);
 
     GDBusConnection* connection_;
     GtkPlatform& platform_;

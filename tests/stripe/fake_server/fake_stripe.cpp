@@ -13,7 +13,8 @@ namespace {
 
 const char* kLists[] = {"subscriptions", "charges", "refunds", "disputes"};
 
-FakeJson stripeError(const std::string& type, const std::string& message, const std::string& code = {}) {
+FakeJson stripeError(const std::string& type, const std::string& message,
+                     const std::string& code = {}) {
     FakeJson error = {{"message", message}, {"type", type}};
     if (!code.empty()) error["code"] = code;
     return {{"error", error}};
@@ -58,7 +59,8 @@ struct FakeStripe::Impl {
     void handle(const httplib::Request& req, httplib::Response& res);
     void list(const std::string& name, const FakeRequest& r, const std::vector<std::string>& expand,
               httplib::Response& res);
-    FakeJson expanded(FakeJson object, const std::vector<std::string>& expand, const std::string& prefix);
+    FakeJson expanded(FakeJson object, const std::vector<std::string>& expand,
+                      const std::string& prefix);
 };
 
 FakeStripe::FakeStripe() : impl_(std::make_unique<Impl>()) {
@@ -91,7 +93,9 @@ void FakeStripe::stop() {
     }
 }
 
-std::string FakeStripe::base() const { return "http://127.0.0.1:" + std::to_string(port_) + "/v1/"; }
+std::string FakeStripe::base() const {
+    return "http://127.0.0.1:" + std::to_string(port_) + "/v1/";
+}
 
 void FakeStripe::clearData() {
     std::lock_guard lock(impl_->mutex);
@@ -114,7 +118,8 @@ void FakeStripe::setList(const std::string& name, FakeJson objects) {
 
 void FakeStripe::loadDirectory(const std::string& dir) {
     clearData();
-    for (const char* name : {"subscriptions", "charges", "refunds", "disputes", "customers", "invoices"}) {
+    for (const char* name :
+         {"subscriptions", "charges", "refunds", "disputes", "customers", "invoices"}) {
         std::ifstream in(std::filesystem::path(dir) / (std::string(name) + ".json"));
         if (!in) continue;
         setList(name, FakeJson::parse(in));
@@ -127,7 +132,9 @@ void FakeStripe::generate(int subscriptions, int charges) {
     for (int i = 1; i <= subscriptions; ++i) {
         std::snprintf(id, sizeof id, "%05d", i);
         const std::string n = id;
-        customers.push_back({{"id", "cus_" + n}, {"object", "customer"}, {"name", "Customer " + n},
+        customers.push_back({{"id", "cus_" + n},
+                             {"object", "customer"},
+                             {"name", "Customer " + n},
                              {"email", "c" + n + "@example.com"}});
         const long long start = 1700000000LL + i * 600LL;
         subs.push_back({{"id", "sub_" + n},
@@ -155,16 +162,28 @@ void FakeStripe::generate(int subscriptions, int charges) {
                                {"object", "price"},
                                {"unit_amount", 1000 + (i % 50) * 100},
                                {"currency", "usd"},
-                               {"recurring", {{"interval", "month"}, {"interval_count", 1}, {"usage_type", "licensed"}}}}}}}},
+                               {"recurring",
+                                {{"interval", "month"},
+                                 {"interval_count", 1},
+                                 {"usage_type", "licensed"}}}}}}}},
                           {"has_more", false}}}});
     }
     for (int i = 1; i <= charges; ++i) {
         std::snprintf(id, sizeof id, "%05d", i);
         const std::string n = id;
-        chs.push_back({{"id", "ch_" + n}, {"object", "charge"}, {"paid", true}, {"captured", true},
-                       {"refunded", false}, {"disputed", false}, {"amount", 2500}, {"amount_refunded", 0},
-                       {"currency", "usd"}, {"created", 1700000000LL + i * 60LL},
-                       {"customer", "cus_" + std::string(id)}, {"description", "Order " + n}, {"invoice", nullptr},
+        chs.push_back({{"id", "ch_" + n},
+                       {"object", "charge"},
+                       {"paid", true},
+                       {"captured", true},
+                       {"refunded", false},
+                       {"disputed", false},
+                       {"amount", 2500},
+                       {"amount_refunded", 0},
+                       {"currency", "usd"},
+                       {"created", 1700000000LL + i * 60LL},
+                       {"customer", "cus_" + std::string(id)},
+                       {"description", "Order " + n},
+                       {"invoice", nullptr},
                        {"status", "succeeded"}});
     }
     clearData();
@@ -204,23 +223,27 @@ void FakeStripe::clearRequests() {
 }
 
 void FakeStripe::enableAdmin(const std::string& fixturesRoot) {
-    auto body = [](const httplib::Request& req) { return FakeJson::parse(req.body.empty() ? "{}" : req.body); };
+    auto body = [](const httplib::Request& req) {
+        return FakeJson::parse(req.body.empty() ? "{}" : req.body);
+    };
     auto ok = [](httplib::Response& res) { res.set_content("{}", "application/json"); };
     auto& server = impl_->server;
     server.Post("/__admin/load", [=, this](const httplib::Request& req, httplib::Response& res) {
         const std::string set = body(req).value("set", "");
-        if (set.empty() || set.find("..") != std::string::npos || set.find('/') != std::string::npos) {
+        if (set.empty() || set.find("..") != std::string::npos ||
+            set.find('/') != std::string::npos) {
             res.status = 400;
             return;
         }
         loadDirectory(fixturesRoot + "/" + set);
         ok(res);
     });
-    server.Post("/__admin/generate", [=, this](const httplib::Request& req, httplib::Response& res) {
-        FakeJson b = body(req);
-        generate(b.value("subscriptions", 0), b.value("charges", 0));
-        ok(res);
-    });
+    server.Post("/__admin/generate",
+                [=, this](const httplib::Request& req, httplib::Response& res) {
+                    FakeJson b = body(req);
+                    generate(b.value("subscriptions", 0), b.value("charges", 0));
+                    ok(res);
+                });
     server.Post("/__admin/key", [=, this](const httplib::Request& req, httplib::Response& res) {
         setKey(body(req).value("key", ""));
         ok(res);
@@ -236,24 +259,28 @@ void FakeStripe::enableAdmin(const std::string& fixturesRoot) {
     server.Get("/__admin/requests", [this](const httplib::Request&, httplib::Response& res) {
         FakeJson out = FakeJson::array();
         for (const FakeRequest& r : requests())
-            out.push_back({{"path", r.path}, {"query", r.query}, {"stripeVersion", r.stripeVersion}});
+            out.push_back(
+                {{"path", r.path}, {"query", r.query}, {"stripeVersion", r.stripeVersion}});
         res.set_content(out.dump(), "application/json");
     });
-    server.Post("/__admin/clear-requests", [=, this](const httplib::Request&, httplib::Response& res) {
-        clearRequests();
-        ok(res);
-    });
+    server.Post("/__admin/clear-requests",
+                [=, this](const httplib::Request&, httplib::Response& res) {
+                    clearRequests();
+                    ok(res);
+                });
 }
 
 FakeJson FakeStripe::Impl::expanded(FakeJson object, const std::vector<std::string>& expand,
                                     const std::string& prefix) {
     for (const std::string& e : expand) {
-        if (e == prefix + "customer" && object.contains("customer") && object["customer"].is_string()) {
+        if (e == prefix + "customer" && object.contains("customer") &&
+            object["customer"].is_string()) {
             auto& customers = expanders["customers"];
             const std::string id = object["customer"].get<std::string>();
             if (customers.contains(id)) object["customer"] = customers[id];
         }
-        if (e == prefix + "invoice" && object.contains("invoice") && object["invoice"].is_string()) {
+        if (e == prefix + "invoice" && object.contains("invoice") &&
+            object["invoice"].is_string()) {
             auto& invoices = expanders["invoices"];
             const std::string id = object["invoice"].get<std::string>();
             if (invoices.contains(id)) object["invoice"] = invoices[id];
@@ -262,8 +289,8 @@ FakeJson FakeStripe::Impl::expanded(FakeJson object, const std::vector<std::stri
     return object;
 }
 
-void FakeStripe::Impl::list(const std::string& name, const FakeRequest& r, const std::vector<std::string>& expand,
-                            httplib::Response& res) {
+void FakeStripe::Impl::list(const std::string& name, const FakeRequest& r,
+                            const std::vector<std::string>& expand, httplib::Response& res) {
     std::string status, startingAfter;
     long long createdGte = -1;
     int limit = 10;
@@ -274,8 +301,10 @@ void FakeStripe::Impl::list(const std::string& name, const FakeRequest& r, const
         if (k == "limit") limit = std::stoi(v);
     }
     if (limit < 1 || limit > 100) {
-        return sendJson(res, 400, stripeError("invalid_request_error",
-                                              "Invalid integer: " + std::to_string(limit), "parameter_invalid_integer"));
+        return sendJson(
+            res, 400,
+            stripeError("invalid_request_error", "Invalid integer: " + std::to_string(limit),
+                        "parameter_invalid_integer"));
     }
     std::vector<const FakeJson*> matching;
     for (const FakeJson& o : lists[name]) {
@@ -284,16 +313,20 @@ void FakeStripe::Impl::list(const std::string& name, const FakeRequest& r, const
             if (status.empty() && (s == "canceled" || s == "incomplete_expired")) continue;
             if (!status.empty() && status != "all" && s != status) continue;
         }
-        if (createdGte >= 0 && o.contains("created") && o["created"].get<long long>() < createdGte) continue;
+        if (createdGte >= 0 && o.contains("created") && o["created"].get<long long>() < createdGte)
+            continue;
         matching.push_back(&o);
     }
     std::size_t from = 0;
     if (!startingAfter.empty()) {
-        auto it = std::find_if(matching.begin(), matching.end(),
-                               [&](const FakeJson* o) { return o->value("id", "") == startingAfter; });
+        auto it = std::find_if(matching.begin(), matching.end(), [&](const FakeJson* o) {
+            return o->value("id", "") == startingAfter;
+        });
         if (it == matching.end()) {
-            return sendJson(res, 400, stripeError("invalid_request_error",
-                                                  "No such object: '" + startingAfter + "'", "resource_missing"));
+            return sendJson(
+                res, 400,
+                stripeError("invalid_request_error", "No such object: '" + startingAfter + "'",
+                            "resource_missing"));
         }
         from = static_cast<std::size_t>(it - matching.begin()) + 1;
     }
@@ -301,7 +334,11 @@ void FakeStripe::Impl::list(const std::string& name, const FakeRequest& r, const
     std::size_t i = from;
     for (; i < matching.size() && data.size() < static_cast<std::size_t>(limit); ++i)
         data.push_back(expanded(*matching[i], expand, "data."));
-    sendJson(res, 200, {{"object", "list"}, {"data", data}, {"has_more", i < matching.size()}, {"url", "/v1/" + name}});
+    sendJson(res, 200,
+             {{"object", "list"},
+              {"data", data},
+              {"has_more", i < matching.size()},
+              {"url", "/v1/" + name}});
 }
 
 void FakeStripe::Impl::handle(const httplib::Request& req, httplib::Response& res) {
@@ -327,38 +364,48 @@ void FakeStripe::Impl::handle(const httplib::Request& req, httplib::Response& re
 
     if (r.path == "test/html502") {
         res.status = 502;
-        res.set_content("<html><head><title>502 Bad Gateway</title></head><body>Bad Gateway</body></html>",
-                        "text/html");
+        res.set_content(
+            "<html><head><title>502 Bad Gateway</title></head><body>Bad Gateway</body></html>",
+            "text/html");
         return;
     }
     std::lock_guard lock(mutex);
     const std::string bearer = "Bearer ";
     if (r.authorization.rfind(bearer, 0) != 0) {
-        return sendJson(res, 401, stripeError("invalid_request_error",
-                                              "You did not provide an API key. You need to provide your API key in "
-                                              "the Authorization header, using Bearer auth."));
+        return sendJson(
+            res, 401,
+            stripeError("invalid_request_error",
+                        "You did not provide an API key. You need to provide your API key in "
+                        "the Authorization header, using Bearer auth."));
     }
     const std::string given = r.authorization.substr(bearer.size());
     if (given != key) {
-        return sendJson(res, 401, stripeError("invalid_request_error", "Invalid API Key provided: " + masked(given),
-                                              "api_key_invalid"));
+        return sendJson(
+            res, 401,
+            stripeError("invalid_request_error", "Invalid API Key provided: " + masked(given),
+                        "api_key_invalid"));
     }
     if (r.stripeVersion != "2024-06-20") {
-        return sendJson(res, 400, stripeError("invalid_request_error", "Invalid Stripe API version: " + r.stripeVersion));
+        return sendJson(
+            res, 400,
+            stripeError("invalid_request_error", "Invalid Stripe API version: " + r.stripeVersion));
     }
     std::vector<std::string> expand;
     for (const auto& [k, v] : r.params)
         if (k == "expand[]") expand.push_back(v);
     const bool chargePath = r.path == "charges" || r.path.rfind("charges/", 0) == 0;
     const std::string listName = r.path.substr(0, r.path.find('/'));
-    if (denied.count(listName) || (chargePath && !expand.empty() && denied.count("charges:expand"))) {
-        return sendJson(res, 403,
-                        stripeError("invalid_request_error",
-                                    "The provided key '" + masked(given) +
-                                        "' does not have the required permissions for this endpoint on account "
-                                        "'acct_fake'. Having the 'rak_invoice_read' permission would allow this "
-                                        "request to continue.",
-                                    "secret_key_required"));
+    if (denied.count(listName) ||
+        (chargePath && !expand.empty() && denied.count("charges:expand"))) {
+        return sendJson(
+            res, 403,
+            stripeError(
+                "invalid_request_error",
+                "The provided key '" + masked(given) +
+                    "' does not have the required permissions for this endpoint on account "
+                    "'acct_fake'. Having the 'rak_invoice_read' permission would allow this "
+                    "request to continue.",
+                "secret_key_required"));
     }
     if (auto it = raw.find(r.path); it != raw.end()) {
         res.status = it->second.first;
@@ -371,12 +418,15 @@ void FakeStripe::Impl::handle(const httplib::Request& req, httplib::Response& re
         const std::string id = r.path.substr(8);
         for (const FakeJson& c : lists["charges"])
             if (c.value("id", "") == id) return sendJson(res, 200, expanded(c, expand, ""));
-        return sendJson(res, 404, stripeError("invalid_request_error", "No such charge: '" + id + "'",
-                                              "resource_missing"));
+        return sendJson(res, 404,
+                        stripeError("invalid_request_error", "No such charge: '" + id + "'",
+                                    "resource_missing"));
     }
-    sendJson(res, 404, stripeError("invalid_request_error", "Unrecognized request URL (GET: /v1/" + r.path +
-                                                                "). Please see https://stripe.com/docs or we can help "
-                                                                "at https://support.stripe.com/."));
+    sendJson(res, 404,
+             stripeError("invalid_request_error",
+                         "Unrecognized request URL (GET: /v1/" + r.path +
+                             "). Please see https://stripe.com/docs or we can help "
+                             "at https://support.stripe.com/."));
 }
 
 }  // namespace brightfold::testing

@@ -1,10 +1,11 @@
 // fake_stripe_server --fixtures DIR [--set NAME] [--port N] [--key KEY]
 // Serves the fake Stripe API on 127.0.0.1 until SIGTERM or SIGINT;
 // prints "PORT <n>" once it listens.
+#include <unistd.h>
+
 #include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <unistd.h>
 #include <iostream>
 #include <string>
 
@@ -20,10 +21,14 @@ int main(int argc, char** argv) {
     int port = 0;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string flag = argv[i];
-        if (flag == "--fixtures") fixtures = argv[i + 1];
-        else if (flag == "--set") set = argv[i + 1];
-        else if (flag == "--port") port = std::atoi(argv[i + 1]);
-        else if (flag == "--key") key = argv[i + 1];
+        if (flag == "--fixtures")
+            fixtures = argv[i + 1];
+        else if (flag == "--set")
+            set = argv[i + 1];
+        else if (flag == "--port")
+            port = std::atoi(argv[i + 1]);
+        else if (flag == "--key")
+            key = argv[i + 1];
         else {
             std::fprintf(stderr, "unknown option %s\n", argv[i]);
             return 2;

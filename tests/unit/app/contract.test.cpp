@@ -52,8 +52,10 @@ TEST(Contract, RefusesArgumentsOfTheWrongShapeNamingTheField) {
         {R"({"limit": "ten"})", "invalid argument `limit`: expected a number"},
         {R"({"summerOnly": 1})", "invalid argument `summerOnly`: expected a boolean"},
         {R"({"rows": {"name": "a"}})", "invalid argument `rows`: expected a list"},
-        {R"({"rows": [{"name": "a"}, {"name": 5}]})", "invalid argument `rows[1].name`: expected a string"},
-        {R"({"rows": [{"name": "a", "note": false}]})", "invalid argument `rows[0].note`: expected a string"},
+        {R"({"rows": [{"name": "a"}, {"name": 5}]})",
+         "invalid argument `rows[1].name`: expected a string"},
+        {R"({"rows": [{"name": "a", "note": false}]})",
+         "invalid argument `rows[0].note`: expected a string"},
         {R"({"rows": ["a"]})", "invalid argument `rows[0]`: expected an object"},
         // The fault is the map's item, not the map.
         {R"({"totals": {"x": "1"}})", "invalid argument `totals.x`: expected a number"},
@@ -93,11 +95,13 @@ TEST(Contract, ClosedSetsTravelByNameAndRefuseOtherTexts) {
         const char* json;
         const char* error;
     } cases[] = {
-        {R"({"tone": "sideways"})", R"(invalid argument `tone`: expected one of "up", "down", "flat")"},
+        {R"({"tone": "sideways"})",
+         R"(invalid argument `tone`: expected one of "up", "down", "flat")"},
         {R"({"tone": "Up"})", R"(invalid argument `tone`: expected one of "up", "down", "flat")"},
         {R"({"tone": 1})", R"(invalid argument `tone`: expected one of "up", "down", "flat")"},
         {R"({"side": "left"})", R"(invalid argument `side`: expected "left-hand" or "right-hand")"},
-        {R"({"history": ["up", "down", ""]})", R"(invalid argument `history[2]`: expected one of "up", "down", "flat")"},
+        {R"({"history": ["up", "down", ""]})",
+         R"(invalid argument `history[2]`: expected one of "up", "down", "flat")"},
     };
     for (const auto& c : cases) {
         auto read = readArgs<Toned>(Json::parse(c.json));
@@ -113,7 +117,8 @@ TEST(Contract, TypedCommandsReadTheirArgumentsAndWriteTheirResult) {
         out.tone = in.tone == Tone::up ? Tone::down : Tone::up;
         return out;
     });
-    table.add<NoArgs, std::nullptr_t>("later", [](const NoArgs&, Reply<std::nullptr_t> reply) { reply(nullptr); });
+    table.add<NoArgs, std::nullptr_t>(
+        "later", [](const NoArgs&, Reply<std::nullptr_t> reply) { reply(nullptr); });
     EXPECT_TRUE(table.typed("flip"));
     EXPECT_TRUE(table.typed("later"));
 
@@ -126,7 +131,8 @@ TEST(Contract, TypedCommandsReadTheirArgumentsAndWriteTheirResult) {
     ASSERT_TRUE(replies[0].ok());
     EXPECT_EQ(replies[0].value().dump(), R"({"tone":"down","side":null,"history":[]})");
     ASSERT_FALSE(replies[1].ok());
-    EXPECT_EQ(replies[1].error(), R"(invalid argument `tone`: expected one of "up", "down", "flat")");
+    EXPECT_EQ(replies[1].error(),
+              R"(invalid argument `tone`: expected one of "up", "down", "flat")");
     ASSERT_TRUE(replies[2].ok());
     EXPECT_TRUE(replies[2].value().is_null());
 }

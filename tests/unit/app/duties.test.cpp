@@ -32,7 +32,8 @@ TEST(RecapText, TitlesBodiesAndSigns) {
              Case{0, 1, 0, "USD", "MRR $0 (+$1) \u00B7 $0 in payments"},
              Case{0, -1, 0, "USD", "MRR $0 (\u2212$1) \u00B7 $0 in payments"},
              Case{0.5, 0, 1, "USD", "MRR $0.5 \u00B7 $1 in payments"},
-             Case{1234.5, 12.25, 99.99, "EUR", "MRR \u20AC1,234.5 (+\u20AC12.25) \u00B7 \u20AC99.99 in payments"},
+             Case{1234.5, 12.25, 99.99, "EUR",
+                  "MRR \u20AC1,234.5 (+\u20AC12.25) \u00B7 \u20AC99.99 in payments"},
          }) {
         auto text = recapText(MonthRecap{march, c.mrr, c.delta, c.paid}, c.currency);
         ASSERT_TRUE(text) << c.body;
@@ -41,8 +42,10 @@ TEST(RecapText, TitlesBodiesAndSigns) {
     }
     EXPECT_FALSE(recapText(MonthRecap{march, 0.99, -0.99, 0.5}, "USD"));
     EXPECT_FALSE(recapText(MonthRecap{march, 0, 0, 0}, "USD"));
-    EXPECT_EQ(recapText(MonthRecap{localMidnight(2024, 12, 1), 10, 0, 0}, "USD")->title, "December recap");
-    EXPECT_EQ(recapText(MonthRecap{localMidnight(2025, 1, 1), 10, 0, 0}, "USD")->title, "January recap");
+    EXPECT_EQ(recapText(MonthRecap{localMidnight(2024, 12, 1), 10, 0, 0}, "USD")->title,
+              "December recap");
+    EXPECT_EQ(recapText(MonthRecap{localMidnight(2025, 1, 1), 10, 0, 0}, "USD")->title,
+              "January recap");
 }
 
 TEST(MonthKey, LocalCalendarMonth) {

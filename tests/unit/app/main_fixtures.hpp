@@ -17,7 +17,8 @@ inline constexpr double kHourMs = 3'600'000;
 // Local noon of a day.
 inline TimeMs noon(int y, int m, int d) { return localMidnight(y, m, d) + 12 * kHourMs; }
 
-inline Income income(std::string id, std::string name, double amount, std::string cadence = "monthly",
+inline Income income(std::string id, std::string name, double amount,
+                     std::string cadence = "monthly",
                      std::optional<std::string> since = "2024-01-01") {
     Income i;
     i.id = std::move(id);

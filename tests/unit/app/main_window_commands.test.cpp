@@ -46,7 +46,8 @@ protected:
 };
 
 TEST_F(MainCommands, IncomeLifecycleSavesItsNotes) {
-    const Json draft = {{"name", "Acme Co"}, {"amount", "6000"}, {"cadence", "monthly"}, {"since", "2025-01-01"}};
+    const Json draft = {
+        {"name", "Acme Co"}, {"amount", "6000"}, {"cadence", "monthly"}, {"since", "2025-01-01"}};
     auto added = call("income_save", {{"id", nullptr}, {"draft", draft}});
     ASSERT_TRUE(added.ok()) << added.error();
     EXPECT_EQ(added.value()["note"], "Added Acme Co ($6,000 per month)");
@@ -62,21 +63,26 @@ TEST_F(MainCommands, IncomeLifecycleSavesItsNotes) {
     auto preview = call("income_editor_preview", {{"id", id}, {"draft", edit}});
     ASSERT_TRUE(preview.ok());
     EXPECT_TRUE(preview.value()["showRateQuestion"]);
-    EXPECT_EQ(call("income_save", {{"id", id}, {"draft", edit}}).value()["note"], "Changed Acme Co to $6,500 per month");
+    EXPECT_EQ(call("income_save", {{"id", id}, {"draft", edit}}).value()["note"],
+              "Changed Acme Co to $6,500 per month");
     EXPECT_EQ(call("income_toggle_active", {{"id", id}}).value()["note"], "Paused Acme Co");
     EXPECT_EQ(call("income_toggle_active", {{"id", id}}).value()["note"], "Resumed Acme Co");
     ASSERT_TRUE(call("income_detail_view", {{"id", id}}).ok());
     EXPECT_EQ(call("income_delete", {{"id", id}}).value()["note"], "Removed Acme Co");
-    EXPECT_EQ(notes(), (std::vector<std::string>{"Added Acme Co ($6,000 per month)",
-                                                 "Changed Acme Co to $6,500 per month", "Paused Acme Co",
-                                                 "Resumed Acme Co", "Removed Acme Co"}));
+    EXPECT_EQ(notes(),
+              (std::vector<std::string>{"Added Acme Co ($6,000 per month)",
+                                        "Changed Acme Co to $6,500 per month", "Paused Acme Co",
+                                        "Resumed Acme Co", "Removed Acme Co"}));
     EXPECT_FALSE(call("income_detail_view", {{"id", id}}).ok());
 }
 
 TEST_F(MainCommands, BadInputIsRefusedAndChangesNothing) {
     const Json before = toJson(store.doc());
-    EXPECT_EQ(call("income_save", {{"draft", {{"name", ""}, {"amount", "5"}}}}).error(), "Enter a name and an amount");
-    EXPECT_FALSE(call("income_save", {{"id", "nope0000"}, {"draft", {{"name", "A"}, {"amount", "5"}}}}).ok());
+    EXPECT_EQ(call("income_save", {{"draft", {{"name", ""}, {"amount", "5"}}}}).error(),
+              "Enter a name and an amount");
+    EXPECT_FALSE(
+        call("income_save", {{"id", "nope0000"}, {"draft", {{"name", "A"}, {"amount", "5"}}}})
+            .ok());
     EXPECT_EQ(call("income_toggle_active", {{"id", "nope0000"}}).error(), "Income not found");
     EXPECT_FALSE(call("income_delete", Json::object()).ok());
     EXPECT_FALSE(call("goal_save", {{"draft", {{"name", "G"}, {"target", "-1"}}}}).ok());
@@ -95,12 +101,20 @@ TEST_F(MainCommands, WrongTypedArgumentsAreRefusedWithTheirPath) {
         Json args;
         const char* error;
     } cases[] = {
-        {"dashboard_view", {{"summerOnly", "yes"}}, "invalid argument `summerOnly`: expected a boolean"},
+        {"dashboard_view",
+         {{"summerOnly", "yes"}},
+         "invalid argument `summerOnly`: expected a boolean"},
         {"chart_view", {{"width", "wide"}}, "invalid argument `width`: expected a number"},
-        {"income_editor_preview", {{"draft", {{"amount", 6000}}}}, "invalid argument `draft.amount`: expected a string"},
+        {"income_editor_preview",
+         {{"draft", {{"amount", 6000}}}},
+         "invalid argument `draft.amount`: expected a string"},
         {"income_save", {{"draft", "Acme"}}, "invalid argument `draft`: expected an object"},
-        {"goal_save", {{"id", 7}, {"draft", Json::object()}}, "invalid argument `id`: expected a string"},
-        {"payment_save", {{"draft", {{"note", Json::array()}}}}, "invalid argument `draft.note`: expected a string"},
+        {"goal_save",
+         {{"id", 7}, {"draft", Json::object()}},
+         "invalid argument `id`: expected a string"},
+        {"payment_save",
+         {{"draft", {{"note", Json::array()}}}},
+         "invalid argument `draft.note`: expected a string"},
     };
     for (const auto& c : cases) {
         auto reply = call(c.command, c.args);
@@ -111,19 +125,24 @@ TEST_F(MainCommands, WrongTypedArgumentsAreRefusedWithTheirPath) {
 }
 
 TEST_F(MainCommands, GoalsPaymentsAndSettings) {
-    ASSERT_TRUE(call("goal_save", {{"draft", {{"name", "Ten k"}, {"target", "10000"}, {"metric", "mrr"}}}}).ok());
+    ASSERT_TRUE(
+        call("goal_save", {{"draft", {{"name", "Ten k"}, {"target", "10000"}, {"metric", "mrr"}}}})
+            .ok());
     ASSERT_EQ(store.doc().goals.size(), 1u);
     EXPECT_EQ(store.doc().primaryGoalId, store.doc().goals[0].id);
-    auto logged = call("payment_save", {{"draft", {{"amount", "500"}, {"date", "2025-03-01"}, {"incomeId", ""}}}});
+    auto logged = call("payment_save",
+                       {{"draft", {{"amount", "500"}, {"date", "2025-03-01"}, {"incomeId", ""}}}});
     ASSERT_TRUE(logged.ok());
     EXPECT_EQ(logged.value()["note"], "Received $500");
-    EXPECT_TRUE(call("payment_delete", {{"id", store.doc().payments[0].id}}).value()["note"].is_null());
+    EXPECT_TRUE(
+        call("payment_delete", {{"id", store.doc().payments[0].id}}).value()["note"].is_null());
     EXPECT_TRUE(call("goal_delete", {{"id", store.doc().goals[0].id}}).ok());
     EXPECT_FALSE(store.doc().primaryGoalId.has_value());
 
-    const Json settings = {{"menubarDisplay", "arr"}, {"currency", "EUR"},  {"theme", "dark"},
-                           {"launchAtLogin", false},   {"notifyGoal", true}, {"notifyMonthly", false},
-                           {"hotkeyEnabled", false},   {"stripeAutoSync", true}};
+    const Json settings = {{"menubarDisplay", "arr"}, {"currency", "EUR"},
+                           {"theme", "dark"},         {"launchAtLogin", false},
+                           {"notifyGoal", true},      {"notifyMonthly", false},
+                           {"hotkeyEnabled", false},  {"stripeAutoSync", true}};
     ASSERT_TRUE(call("settings_save", {{"settings", settings}}).ok());
     EXPECT_EQ(store.doc().settings.currency, "EUR");
     EXPECT_EQ(store.doc().settings.menubarDisplay, "arr");

@@ -1,12 +1,13 @@
 // The bounded JSON reader every entry point uses, and the bridge request read
 // through it: limits refuse before anything is built, brackets inside strings
 // do not count, and a value at the limit survives everything done with it.
+#include "core/bounded_json.hpp"
+
 #include <gtest/gtest.h>
 #include <pthread.h>
 
 #include <string>
 
-#include "core/bounded_json.hpp"
 #include "core/bridge_request.hpp"
 #include "core/document.hpp"
 
@@ -14,7 +15,8 @@ namespace brightfold {
 namespace {
 
 std::string nested(int depth, const std::string& inner = "0") {
-    return std::string(static_cast<std::size_t>(depth), '[') + inner + std::string(static_cast<std::size_t>(depth), ']');
+    return std::string(static_cast<std::size_t>(depth), '[') + inner +
+           std::string(static_cast<std::size_t>(depth), ']');
 }
 
 TEST(BoundedJson, LimitsAndTheirErrors) {
@@ -45,12 +47,15 @@ TEST(BoundedJson, LimitsAndTheirErrors) {
             EXPECT_NE(read.error().find(c.error), std::string::npos) << read.error();
         }
     }
-    EXPECT_NE(readBoundedJson(std::string(65 << 20, ' '), kDataFileJsonLimits).error().find("larger than 64 MB"),
+    EXPECT_NE(readBoundedJson(std::string(65 << 20, ' '), kDataFileJsonLimits)
+                  .error()
+                  .find("larger than 64 MB"),
               std::string::npos);
 }
 
 TEST(BoundedJson, TwoHundredKilobytesOfBracketsAreRefusedQuickly) {
-    for (const std::string& text : {std::string(200 << 10, '['), nested(100 << 10), "{\"data\":" + nested(100000) + "}"}) {
+    for (const std::string& text :
+         {std::string(200 << 10, '['), nested(100 << 10), "{\"data\":" + nested(100000) + "}"}) {
         Result<Json> read = readBoundedJson(text, kDataFileJsonLimits);
         ASSERT_FALSE(read.ok());
         EXPECT_EQ(read.error(), "the JSON is nested deeper than 128 levels");
@@ -72,7 +77,8 @@ TEST(BoundedJson, TheDeepestAcceptedValueFitsASmallStack) {
             const DataDocument doc = normalizeDocument(read.value());
             const Json written = toJson(doc);
             const Json copy = written;
-            w->ok = copy == written && written["incomes"][0]["deep"] == read.value()["incomes"][0]["deep"] &&
+            w->ok = copy == written &&
+                    written["incomes"][0]["deep"] == read.value()["incomes"][0]["deep"] &&
                     written.dump().size() > deep.size();
             return nullptr;
         }
@@ -106,7 +112,8 @@ TEST(BridgeRequestReading, CommandsArgsAndRefusals) {
         {R"({"args":{}})", "no text \"cmd\""},
         {R"({"cmd":7})", "no text \"cmd\""},
         {"{\"cmd\":", "parse error"},
-        {R"({"cmd":"app_info","args":{"x":)" + nested(100000) + "}}", "nested deeper than 128 levels"},
+        {R"({"cmd":"app_info","args":{"x":)" + nested(100000) + "}}",
+         "nested deeper than 128 levels"},
     };
     for (const Case& c : cases) {
         auto read = readBridgeRequest(c.text);

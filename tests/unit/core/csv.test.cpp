@@ -1,4 +1,6 @@
 // CSV writing and reading, amount and date reading, and the column guess.
+#include "core/csv.hpp"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -8,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "core/csv.hpp"
 #include "core/dates.hpp"
 #include "core/document.hpp"
 
@@ -141,13 +142,11 @@ TEST(CsvRead, Table) {
         {"empty", "", {}},
         {"simple", "a,b\n1,2", {{"a", "b"}, {"1", "2"}}},
         {"trailing line feed gives no empty row", "a,b\n1,2\n", {{"a", "b"}, {"1", "2"}}},
-        {"quoted comma and doubled quotes", "\"Smith, \"\"Jo\"\"\",5\n",
-         {{"Smith, \"Jo\"", "5"}}},
+        {"quoted comma and doubled quotes", "\"Smith, \"\"Jo\"\"\",5\n", {{"Smith, \"Jo\"", "5"}}},
         {"line breaks inside quotes", "\"one\ntwo\r\nthree\",x\n", {{"one\ntwo\r\nthree", "x"}}},
         {"CR LF", "a,b\r\n1,2\r\n", {{"a", "b"}, {"1", "2"}}},
         {"lone CR", "a,b\r1,2\r", {{"a", "b"}, {"1", "2"}}},
-        {"blank lines and lines of commas dropped", "a\n\n , ,\t\n,,\r\n\r\nb",
-         {{"a"}, {"b"}}},
+        {"blank lines and lines of commas dropped", "a\n\n , ,\t\n,,\r\n\r\nb", {{"a"}, {"b"}}},
         {"fields are not trimmed", " a , b ", {{" a ", " b "}}},
         {"rows may differ in length", "a,b,c\n1\n1,2", {{"a", "b", "c"}, {"1"}, {"1", "2"}}},
         {"quote in the middle of a field", "ab\"c,d\"e,f", {{"abc,de", "f"}}},
@@ -155,9 +154,13 @@ TEST(CsvRead, Table) {
         {"unclosed quote runs to the end", "a,\"b,c\nd", {{"a", "b,c\nd"}}},
         {"a lone quote is a blank row", "\"", {}},
         {"quote pair at the end", "x,\"\"\"", {{"x", "\""}}},
-        {"byte-order mark skipped", "\xEF\xBB\xBF" "Date,Amount\n", {{"Date", "Amount"}}},
+        {"byte-order mark skipped",
+         "\xEF\xBB\xBF"
+         "Date,Amount\n",
+         {{"Date", "Amount"}}},
         {"only semicolons are text", "a;b,c", {{"a;b", "c"}}},
-        {"invalid UTF-8 becomes U+FFFD", "a\xFF,\xC3\n\xE2\x82,b",
+        {"invalid UTF-8 becomes U+FFFD",
+         "a\xFF,\xC3\n\xE2\x82,b",
          {{"a\uFFFD", "\uFFFD"}, {"\uFFFD\uFFFD", "b"}}},
         {"NUL bytes are kept", std::string("a\0b,c", 5), {{std::string("a\0b", 3), "c"}}},
         {"non-breaking spaces are blank", "\u00A0,\u3000\nx", {{"x"}}},
@@ -184,9 +187,12 @@ TEST(CsvRead, OtherSeparators) {
 }
 
 TEST(CsvRead, RowVisitorSeesTheRowsParseCsvKeeps) {
-    const std::string text = "\xEF\xBB\xBF" "Date,Note\r\n2025-01-01,\"a \"\"b\"\" c\"\n\n ,\t\nx\"y\"z,\xFF\n\"open";
+    const std::string text =
+        "\xEF\xBB\xBF"
+        "Date,Note\r\n2025-01-01,\"a \"\"b\"\" c\"\n\n ,\t\nx\"y\"z,\xFF\n\"open";
     Rows visited;
-    forEachCsvRow(text, ',', [&visited](CsvRowView row) { visited.emplace_back(row.begin(), row.end()); });
+    forEachCsvRow(text, ',',
+                  [&visited](CsvRowView row) { visited.emplace_back(row.begin(), row.end()); });
     EXPECT_EQ(visited, parseCsv(text));
     EXPECT_EQ(visited.size(), 4u);
 }
@@ -279,7 +285,8 @@ TEST(CsvAmount, Table) {
 
 TEST(CsvAmount, ExtremeDigitRuns) {
     EXPECT_EQ(parseCsvAmount(std::string(400, '9')), std::numeric_limits<double>::infinity());
-    EXPECT_EQ(parseCsvAmount("-" + std::string(400, '9')), -std::numeric_limits<double>::infinity());
+    EXPECT_EQ(parseCsvAmount("-" + std::string(400, '9')),
+              -std::numeric_limits<double>::infinity());
     // More than two digits after the last point make it a thousands separator.
     EXPECT_EQ(parseCsvAmount("0." + std::string(400, '0') + "1"), 1.0);
     EXPECT_DOUBLE_EQ(parseCsvAmount(std::string(300, '0') + "42.5"), 42.5);
@@ -460,8 +467,8 @@ TEST(CsvGuess, SharesMustExceedTheirThresholds) {
     // 7 of 10 dates is not above 0.7; 8 of 10 is.
     Rows rows;
     for (int i = 0; i < 10; ++i) {
-        rows.push_back({i < 7 ? "2025-03-0" + std::to_string(i + 1) : "soon",
-                        i < 8 ? "10" : "", i < 5 ? "gift" : ""});
+        rows.push_back({i < 7 ? "2025-03-0" + std::to_string(i + 1) : "soon", i < 8 ? "10" : "",
+                        i < 5 ? "gift" : ""});
     }
     EXPECT_EQ(guessCsvColumns(rows), (CsvColumnGuess{-1, 1, -1, false}));
     rows[7][0] = "2025-03-08";

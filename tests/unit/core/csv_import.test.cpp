@@ -28,15 +28,37 @@ TEST(TextEncoding, MarksAndFallback) {
         std::string text;
     } cases[] = {
         {"Date,Amount\n", TextEncoding::utf8, "Date,Amount\n"},
-        {"\xEF\xBB\xBF" "Caf\xC3\xA9", TextEncoding::utf8, "Caf\xC3\xA9"},
-        {std::string("\xFF\xFE" "C\0a\0f\0\xE9\0", 10), TextEncoding::utf16le, "Caf\xC3\xA9"},
+        {"\xEF\xBB\xBF"
+         "Caf\xC3\xA9",
+         TextEncoding::utf8, "Caf\xC3\xA9"},
+        {std::string("\xFF\xFE"
+                     "C\0a\0f\0\xE9\0",
+                     10),
+         TextEncoding::utf16le, "Caf\xC3\xA9"},
         // A pair of surrogates: U+1F600 in big-endian order.
-        {std::string("\xFE\xFF" "\0a\xD8\x3D\xDE\x00", 8), TextEncoding::utf16be, "a\xF0\x9F\x98\x80"},
+        {std::string("\xFE\xFF"
+                     "\0a\xD8\x3D\xDE\x00",
+                     8),
+         TextEncoding::utf16be, "a\xF0\x9F\x98\x80"},
         // A lone surrogate and a dangling last byte become replacement characters.
-        {std::string("\xFF\xFE" "\x3D\xD8" "a\0" "b", 7), TextEncoding::utf16le, "\xEF\xBF\xBD" "a\xEF\xBF\xBD"},
+        {std::string("\xFF\xFE"
+                     "\x3D\xD8"
+                     "a\0"
+                     "b",
+                     7),
+         TextEncoding::utf16le,
+         "\xEF\xBF\xBD"
+         "a\xEF\xBF\xBD"},
         // Not UTF-8 without a mark: Windows-1252 (0x80 is the euro sign, 0x84 a low quote).
-        {"\xDC" "berweisung \x80" "5 \x84" "x\x93", TextEncoding::windows1252,
-         "\xC3\x9C" "berweisung \xE2\x82\xAC" "5 \xE2\x80\x9E" "x\xE2\x80\x9C"},
+        {"\xDC"
+         "berweisung \x80"
+         "5 \x84"
+         "x\x93",
+         TextEncoding::windows1252,
+         "\xC3\x9C"
+         "berweisung \xE2\x82\xAC"
+         "5 \xE2\x80\x9E"
+         "x\xE2\x80\x9C"},
     };
     for (const auto& c : cases) {
         auto decoded = decodeText(c.bytes);
@@ -163,15 +185,21 @@ TEST(CsvSeparator, SplitsOnlyOnTheChosenSeparator) {
 // ---- Layout: title lines, header, date order ------------------------------------
 
 TEST(ImportLayout, TitleLinesAboveTheHeader) {
-    EXPECT_EQ(countTitleRows({{"Statement for account 4321", " 2025"}, {"Date", "Note", "Amount"},
-                              {"2025-01-01", "x", "5"}, {"2025-01-02", "y", "6"}}),
+    EXPECT_EQ(countTitleRows({{"Statement for account 4321", " 2025"},
+                              {"Date", "Note", "Amount"},
+                              {"2025-01-01", "x", "5"},
+                              {"2025-01-02", "y", "6"}}),
               1u);
-    EXPECT_EQ(countTitleRows({{"Konto"}, {"IBAN", "DE12"}, {"Datum", "Text", "Betrag", "Saldo"},
+    EXPECT_EQ(countTitleRows({{"Konto"},
+                              {"IBAN", "DE12"},
+                              {"Datum", "Text", "Betrag", "Saldo"},
                               {"01.01.2025", "x", "5", "10"}}),
               2u);
     // A header as wide as the data, and data alone, have none.
     EXPECT_EQ(countTitleRows({{"Date", "Amount"}, {"2025-01-01", "5"}}), 0u);
-    EXPECT_EQ(countTitleRows({{"2025-01-01", "5", "x"}, {"2025-01-02", "6", ""}, {"2025-01-03", "7", ""}}), 0u);
+    EXPECT_EQ(countTitleRows(
+                  {{"2025-01-01", "5", "x"}, {"2025-01-02", "6", ""}, {"2025-01-03", "7", ""}}),
+              0u);
     EXPECT_EQ(countTitleRows({}), 0u);
 }
 
@@ -204,7 +232,8 @@ TEST(ImportLayout, DateOrderIsDecidedPerColumn) {
 // ---- Rows ---------------------------------------------------------------------
 
 TEST(ImportRows, LettersInAmounts) {
-    for (const char* clean : {"$1,234.56", "1.234,56 \xE2\x82\xAC", "USD 1 200", "1.234,56 EUR", "EUR12", "(45.00)", "12"})
+    for (const char* clean : {"$1,234.56", "1.234,56 \xE2\x82\xAC", "USD 1 200", "1.234,56 EUR",
+                              "EUR12", "(45.00)", "12"})
         EXPECT_FALSE(amountHasLetters(clean)) << clean;
     for (const char* letters : {"12O", "12 abc", "n/a", "l00", "12 usd", "USDX 12", "12.00 CR"})
         EXPECT_TRUE(amountHasLetters(letters)) << letters;
@@ -247,20 +276,22 @@ TEST(ImportRows, EachSkippedRowSaysWhy) {
                        {"2024-02-29", "leap day", "75.25"}};
     const ImportEvaluation e = evaluateImport(rows, {0, 2, 1, true}, {});
     EXPECT_THAT(rowsOf(e), ElementsAre(Row{"2024-02-29", 75.25, "leap day", false}));
-    EXPECT_THAT(reasonsOf(e), ElementsAre("1: Impossible date \u201C2025-02-30\u201D",
-                                          "2: Impossible date \u201C2025-13-01\u201D",
-                                          "3: Impossible date \u201C31/04/2025\u201D",
-                                          "4: Letters in the amount \u201C12O\u201D", "5: No amount", "6: No date",
-                                          "7: Not a date: \u201Csoon\u201D",
-                                          "8: Refund or zero amount \u201C-20\u201D",
-                                          "9: Refund or zero amount \u201C0,00\u201D"));
+    EXPECT_THAT(
+        reasonsOf(e),
+        ElementsAre("1: Impossible date \u201C2025-02-30\u201D",
+                    "2: Impossible date \u201C2025-13-01\u201D",
+                    "3: Impossible date \u201C31/04/2025\u201D",
+                    "4: Letters in the amount \u201C12O\u201D", "5: No amount", "6: No date",
+                    "7: Not a date: \u201Csoon\u201D", "8: Refund or zero amount \u201C-20\u201D",
+                    "9: Refund or zero amount \u201C0,00\u201D"));
 }
 
 TEST(ImportRows, DayFirstColumnsReadEveryRowDayFirst) {
-    const Rows rows = {{"03.04.2025", "1.234,56", "a"}, {"15.04.2025", "480,00", "b"}, {"1/5/25", "1", "c"}};
+    const Rows rows = {
+        {"03.04.2025", "1.234,56", "a"}, {"15.04.2025", "480,00", "b"}, {"1/5/25", "1", "c"}};
     EXPECT_THAT(rowsOf(evaluateImport(rows, {0, 1, 2, false}, {})),
-                ElementsAre(Row{"2025-04-03", 1234.56, "a", false}, Row{"2025-04-15", 480, "b", false},
-                            Row{"2025-05-01", 1, "c", false}));
+                ElementsAre(Row{"2025-04-03", 1234.56, "a", false},
+                            Row{"2025-04-15", 480, "b", false}, Row{"2025-05-01", 1, "c", false}));
     // Without a hint, slashes keep the US reading.
     const Rows us = {{"03/04/2025", "$5.00"}, {"5/6/25", "$6.00"}};
     EXPECT_THAT(rowsOf(evaluateImport(us, {0, 1, -1, false}, {})),

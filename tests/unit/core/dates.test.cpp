@@ -5,8 +5,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
-#include <string>
 #include <limits>
+#include <string>
 
 #include "core/date_reader.hpp"
 #include "core/engine_test_support.hpp"
@@ -141,8 +141,10 @@ TEST(ParseDate, FollowsAChangeOfTimeZone) {
     const char* before = std::getenv("TZ");
     const std::string saved = before ? before : "";
     const auto restore = [&] {
-        if (before) setenv("TZ", saved.c_str(), 1);
-        else unsetenv("TZ");
+        if (before)
+            setenv("TZ", saved.c_str(), 1);
+        else
+            unsetenv("TZ");
         tzset();
     };
     setenv("TZ", "UTC", 1);
@@ -164,13 +166,42 @@ TEST(ParseDate, FollowsAChangeOfTimeZone) {
 // nearly are plain days too (characters either side of the digits and of '-',
 // days and months out of range, years at the ends of its table).
 TEST(DateReader, ReadsAsParseDateDoes) {
-    const char* const texts[] = {
-        "2025-03-05", "2024-02-29", "2025-02-29", "2025-02-31", "2025-01-00", "2025-00-15",
-        "2025-13-01", "2025-12-32", "2025-12-31", "1799-12-31", "1800-01-01", "2399-12-31",
-        "2400-01-01", "0000-01-01", "9999-12-31", "1970-01-01", "202/-03-05", "202:-03-05",
-        "2025-0/-05", "2025-0:-05", "2025-03-0/", "2025-03-0:", "2025-03-/5", "2025-03-:5",
-        "2025,03-05", "2025-03.05", "2025-03-05T10:15", "2025-03-05Z", "2025-03", "",
-        "2025-03-05\xff", "\xfa" "025-03-05", "2025-03-\xff" "5", "2025-03-05 "};
+    const char* const texts[] = {"2025-03-05",
+                                 "2024-02-29",
+                                 "2025-02-29",
+                                 "2025-02-31",
+                                 "2025-01-00",
+                                 "2025-00-15",
+                                 "2025-13-01",
+                                 "2025-12-32",
+                                 "2025-12-31",
+                                 "1799-12-31",
+                                 "1800-01-01",
+                                 "2399-12-31",
+                                 "2400-01-01",
+                                 "0000-01-01",
+                                 "9999-12-31",
+                                 "1970-01-01",
+                                 "202/-03-05",
+                                 "202:-03-05",
+                                 "2025-0/-05",
+                                 "2025-0:-05",
+                                 "2025-03-0/",
+                                 "2025-03-0:",
+                                 "2025-03-/5",
+                                 "2025-03-:5",
+                                 "2025,03-05",
+                                 "2025-03.05",
+                                 "2025-03-05T10:15",
+                                 "2025-03-05Z",
+                                 "2025-03",
+                                 "",
+                                 "2025-03-05\xff",
+                                 "\xfa"
+                                 "025-03-05",
+                                 "2025-03-\xff"
+                                 "5",
+                                 "2025-03-05 "};
     // The days that a text misread as a plain day would land on are known.
     for (int year = 2015; year <= 2035; ++year) {
         for (int month = 1; month <= 12; ++month) {
@@ -226,8 +257,10 @@ TEST(DateReader, FollowsAChangeOfTimeZone) {
     setenv("TZ", "Asia/Kolkata", 1);
     tzset();
     const auto kolkata = DateReader().read("2025-03-05");
-    if (before) setenv("TZ", saved.c_str(), 1);
-    else unsetenv("TZ");
+    if (before)
+        setenv("TZ", saved.c_str(), 1);
+    else
+        unsetenv("TZ");
     tzset();
     ASSERT_TRUE(utc && kolkata);
     EXPECT_EQ(*utc, 1741132800000.0);

@@ -1,5 +1,4 @@
 #include "core/document.hpp"
-#include "core/revenue.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,6 +6,8 @@
 #include <cmath>
 #include <limits>
 #include <set>
+
+#include "core/revenue.hpp"
 
 namespace brightfold {
 namespace {
@@ -73,7 +74,8 @@ TEST(NormalizeDocument, NullIncomesFallBackToClients) {
 }
 
 TEST(NormalizeDocument, KindAndIsClientAreDroppedFromEveryIncome) {
-    const Json stored = Json::parse(R"({"incomes": [{"id": "1", "kind": "x", "isClient": false}]})");
+    const Json stored =
+        Json::parse(R"({"incomes": [{"id": "1", "kind": "x", "isClient": false}]})");
     const Json income = roundTrip(stored)["incomes"][0];
     EXPECT_FALSE(income.contains("kind"));
     EXPECT_FALSE(income.contains("isClient"));
@@ -151,12 +153,23 @@ TEST(NormalizeDocument, WrongTypedIncomeFieldsReadAsDefaults) {
         const char* value;
     };
     const Case cases[] = {
-        {"amount", R"("49x")"}, {"amount", "true"},      {"amount", "null"},
-        {"cadence", "5"},       {"active", R"("yes")"},  {"since", "20250101"},
-        {"until", "[]"},        {"payday", R"("3rd")"},  {"payday", "1.5"},
-        {"payday", "1e300"},    {"payday", "-99999999999"}, {"rates", "{}"},
-        {"rates", R"("x")"},    {"name", "{}"},          {"createdAt", "0"},
-        {"nameEdited", "1"},    {"id", "12345678"},
+        {"amount", R"("49x")"},
+        {"amount", "true"},
+        {"amount", "null"},
+        {"cadence", "5"},
+        {"active", R"("yes")"},
+        {"since", "20250101"},
+        {"until", "[]"},
+        {"payday", R"("3rd")"},
+        {"payday", "1.5"},
+        {"payday", "1e300"},
+        {"payday", "-99999999999"},
+        {"rates", "{}"},
+        {"rates", R"("x")"},
+        {"name", "{}"},
+        {"createdAt", "0"},
+        {"nameEdited", "1"},
+        {"id", "12345678"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.field) + "=" + c.value);
@@ -194,7 +207,8 @@ TEST(NormalizeDocument, NumbersWrittenAsTextsAreReadAndKept) {
     const Json saved = toJson(doc);
     for (const char* list : {"incomes", "payments", "goals", "history"})
         for (auto it = stored[list][0].begin(); it != stored[list][0].end(); ++it)
-            EXPECT_EQ(saved[list][0][it.key()].dump(), it.value().dump()) << list << "." << it.key();
+            EXPECT_EQ(saved[list][0][it.key()].dump(), it.value().dump())
+                << list << "." << it.key();
     for (const char* text : {"1e5x", "", " ", "0x10", "inf", "nan", "1,5"}) {
         const Json one = Json::parse(R"({"payments": [{}]})");
         Json withText = one;
@@ -376,7 +390,8 @@ TEST(NewId, IsEightLowerCaseHexDigitsAndVaries) {
         const std::string id = newId();
         ASSERT_EQ(id.size(), 8u);
         for (char c : id) {
-            EXPECT_TRUE(std::isdigit(static_cast<unsigned char>(c)) || (c >= 'a' && c <= 'f')) << id;
+            EXPECT_TRUE(std::isdigit(static_cast<unsigned char>(c)) || (c >= 'a' && c <= 'f'))
+                << id;
         }
         seen.insert(id);
     }
@@ -427,8 +442,8 @@ TEST(RecordRateChange, FirstChangeKeepsTheRateSoFar) {
     Income in = monthlyIncome();
     recordRateChange(in, "2025-06-01", 120, "monthly");
     using R = std::tuple<std::string, double, std::string>;
-    EXPECT_EQ(ratesOf(in), (std::vector<R>{{"2025-01-10", 100, "monthly"},
-                                           {"2025-06-01", 120, "monthly"}}));
+    EXPECT_EQ(ratesOf(in),
+              (std::vector<R>{{"2025-01-10", 100, "monthly"}, {"2025-06-01", 120, "monthly"}}));
     EXPECT_EQ(in.amount, 120);
     EXPECT_EQ(in.cadence, "monthly");
 }
@@ -438,8 +453,8 @@ TEST(RecordRateChange, ChangeOnTheSameDayReplacesThatEntry) {
     recordRateChange(in, "2025-06-01", 120, "monthly");
     recordRateChange(in, "2025-06-01", 150, "yearly");
     using R = std::tuple<std::string, double, std::string>;
-    EXPECT_EQ(ratesOf(in), (std::vector<R>{{"2025-01-10", 100, "monthly"},
-                                           {"2025-06-01", 150, "yearly"}}));
+    EXPECT_EQ(ratesOf(in),
+              (std::vector<R>{{"2025-01-10", 100, "monthly"}, {"2025-06-01", 150, "yearly"}}));
     EXPECT_EQ(in.amount, 150);
     EXPECT_EQ(in.cadence, "yearly");
 }

@@ -33,7 +33,8 @@ std::string compactText(const DataDocument& doc) {
 
 void expectSameText(const Json& beside, const DataDocument& doc, const std::string& what) {
     EXPECT_EQ(documentFileText(beside, doc), libraryText(beside, doc)) << what;
-    EXPECT_EQ(compactText(doc), toJson(doc).dump(-1, ' ', false, Json::error_handler_t::replace)) << what;
+    EXPECT_EQ(compactText(doc), toJson(doc).dump(-1, ' ', false, Json::error_handler_t::replace))
+        << what;
 }
 
 std::vector<std::pair<std::string, std::string>> sampleDocuments() {
@@ -56,7 +57,8 @@ TEST(DocumentFileText, IsTheLibrarysTextOfEveryStoredSample) {
         const DataDocument doc = normalizeDocument(stored.value());
         // Beside: nothing, a "data" in the middle of other keys, and none.
         expectSameText(Json::object(), doc, name);
-        expectSameText(Json::parse(R"({"a": [1, {"b": "ü\n"}], "data": null, "z": 1.5e300})"), doc, name);
+        expectSameText(Json::parse(R"({"a": [1, {"b": "ü\n"}], "data": null, "z": 1.5e300})"), doc,
+                       name);
         expectSameText(Json::parse(R"({"only": {}})"), doc, name);
     }
 }
@@ -75,28 +77,33 @@ TEST(DocumentFileText, IsTheLibrarysTextAfterEdits) {
         void (*apply)(DataDocument&);
     } edits[] = {
         {"nothing", [](DataDocument&) {}},
-        {"amounts and names", [](DataDocument& d) {
+        {"amounts and names",
+         [](DataDocument& d) {
              d.incomes[0].amount = 0.1 + 0.2;
              d.incomes[1].name = "Quote \" and \\ and \x01 and tab\t";
              d.payments[0].amount = 1e21;
              d.goals[0].target = -0.0;
          }},
-        {"ill-formed text and non-finite numbers", [](DataDocument& d) {
+        {"ill-formed text and non-finite numbers",
+         [](DataDocument& d) {
              d.incomes[1].name = "bad \xC3\x28 byte";
              d.incomes[1].amount = std::numeric_limits<double>::quiet_NaN();
              d.history[0].mrr = std::numeric_limits<double>::infinity();
          }},
-        {"rates", [](DataDocument& d) {
+        {"rates",
+         [](DataDocument& d) {
              recordRateChange(d.incomes[0], "2025-06-01", 90, "monthly");
              d.incomes[1].rates = std::vector<RateChange>{};
          }},
         {"a rate's own field", [](DataDocument& d) { (*d.incomes[0].rates)[0].extra.erase("by"); }},
         {"a rate's amount", [](DataDocument& d) { (*d.incomes[0].rates)[0].amount += 1; }},
-        {"a rate's day and cadence", [](DataDocument& d) {
+        {"a rate's day and cadence",
+         [](DataDocument& d) {
              (*d.incomes[0].rates)[0].from = "2020-02-02";
              (*d.incomes[0].rates)[0].cadence = "yearly";
          }},
-        {"optional fields set and cleared", [](DataDocument& d) {
+        {"optional fields set and cleared",
+         [](DataDocument& d) {
              d.incomes[0].until = "2026-01-01";
              d.incomes[0].payday = 3;
              d.incomes[0].nameEdited = true;
@@ -105,13 +112,15 @@ TEST(DocumentFileText, IsTheLibrarysTextAfterEdits) {
              d.goals[1].deadline = "2027-01-01";
              d.primaryGoalId = "goal_plain";
          }},
-        {"extra keys", [](DataDocument& d) {
+        {"extra keys",
+         [](DataDocument& d) {
              d.incomes[0].extra.erase("tier");
              d.payments[0].extra["later"] = {1, 2};
              d.settings.extra["future"] = "replaced";
              d.extra["added"] = Json::object();
          }},
-        {"records added and removed", [](DataDocument& d) {
+        {"records added and removed",
+         [](DataDocument& d) {
              d.payments.erase(d.payments.begin());
              d.goals.clear();
              Income in;
@@ -121,7 +130,8 @@ TEST(DocumentFileText, IsTheLibrarysTextAfterEdits) {
              d.history.push_back(HistoryEntry{"2025-05-05T00:00:00.000Z", 12.5, "Added"});
              d.stripeExcluded = std::vector<std::string>{"sub_1"};
          }},
-        {"settings", [](DataDocument& d) {
+        {"settings",
+         [](DataDocument& d) {
              d.settings.theme = "dark";
              d.settings.notifyGoal = false;
              d.settings.stripeTestMode = true;
@@ -135,7 +145,8 @@ TEST(DocumentFileText, IsTheLibrarysTextAfterEdits) {
         Result<DocumentFile> file = readDocumentFile(R"({"data": )" + odd + "}");
         ASSERT_TRUE(file.ok());
         edit.apply(file.value().doc);
-        EXPECT_EQ(documentFileText(Json::object(), file.value().doc), documentFileText(Json::object(), doc))
+        EXPECT_EQ(documentFileText(Json::object(), file.value().doc),
+                  documentFileText(Json::object(), doc))
             << edit.what;
     }
     expectSameText(Json::object(), defaultDocument(), "the default document");
@@ -145,7 +156,8 @@ TEST(DocumentFileText, IsTheLibrarysTextAfterEdits) {
 // number written "-0" is the one exception: the library keeps it signed, the
 // fast reader reads the 0 it is (both write 0).
 bool sameTypes(const Json& a, const Json& b) {
-    if (a.type() != b.type()) return a.is_number_integer() && b.is_number_integer() && a == 0 && b == 0;
+    if (a.type() != b.type())
+        return a.is_number_integer() && b.is_number_integer() && a == 0 && b == 0;
     if (a.is_object()) {
         for (auto it = a.begin(); it != a.end(); ++it)
             if (!sameTypes(it.value(), b.at(it.key()))) return false;
@@ -160,21 +172,40 @@ bool sameTypes(const Json& a, const Json& b) {
 // refuses what it refuses.
 TEST(BoundedJsonReading, AgreesWithTheLibrarysParser) {
     std::string manyKeys = "{";
-    for (int i = 0; i < 40; ++i) manyKeys += "\"k" + std::to_string(i % 30) + "\":" + std::to_string(i) + ",";
+    for (int i = 0; i < 40; ++i)
+        manyKeys += "\"k" + std::to_string(i % 30) + "\":" + std::to_string(i) + ",";
     manyKeys += "\"k3\":\"last\"}";
     const std::string texts[] = {
         R"({"a":1,"b":-2,"c":2.5,"d":1e2,"e":-0.0,"f":18446744073709551615,"g":-9223372036854775808})",
-        "12345678901234567890123", "-9223372036854775809", "1e-400", "1e400", "-0",
-        R"({"a":1,"b":2,"a":3})", manyKeys,
+        "12345678901234567890123",
+        "-9223372036854775809",
+        "1e-400",
+        "1e400",
+        "-0",
+        R"({"a":1,"b":2,"a":3})",
+        manyKeys,
         "\xEF\xBB\xBF{\"bom\":true}",
-        R"(["\ud83d\ude00", "\u00e9", "\u0000"])", R"(["\ud800"])", R"(["\udc00 x"])",
-        "[\"a\x01\"]", "[\"\xC3\x28\"]", std::string("{}\0", 3), "{} ", " [1, 2] ",
-        "[1,]", "{\"a\" 1}", "tru", "nul", "\"text\"", "[[[[]]]]", "{\"a\":{\"b\":[{}]}}",
+        R"(["\ud83d\ude00", "\u00e9", "\u0000"])",
+        R"(["\ud800"])",
+        R"(["\udc00 x"])",
+        "[\"a\x01\"]",
+        "[\"\xC3\x28\"]",
+        std::string("{}\0", 3),
+        "{} ",
+        " [1, 2] ",
+        "[1,]",
+        "{\"a\" 1}",
+        "tru",
+        "nul",
+        "\"text\"",
+        "[[[[]]]]",
+        "{\"a\":{\"b\":[{}]}}",
     };
     for (const std::string& text : texts) {
         Result<Json> fast = readBoundedJson(text, kDataFileJsonLimits);
         const Json library = Json::parse(text, nullptr, false);
-        ASSERT_EQ(fast.ok(), !library.is_discarded()) << text << ": " << (fast.ok() ? "" : fast.error());
+        ASSERT_EQ(fast.ok(), !library.is_discarded())
+            << text << ": " << (fast.ok() ? "" : fast.error());
         if (!fast.ok()) continue;
         EXPECT_EQ(fast.value(), library) << text;
         EXPECT_EQ(fast.value().dump(), library.dump()) << text;
@@ -205,23 +236,31 @@ TEST(ReadDocumentFile, KeepsTheKeysBesideTheDocumentAndRefusesWhatIsNotOne) {
 // Json gives: the same values, the same stored objects, the same text saved.
 TEST(ReadDocumentFile, GivesTheDocumentOfTheFilesJson) {
     std::vector<std::pair<std::string, std::string>> files;
-    for (const auto& [name, text] : sampleDocuments()) files.emplace_back(name, R"({"w": 1, "data": )" + text + "}");
+    for (const auto& [name, text] : sampleDocuments())
+        files.emplace_back(name, R"({"w": 1, "data": )" + text + "}");
     const std::pair<const char*, const char*> odd[] = {
         {"a known key repeated, valid then not",
          R"({"data": {"incomes": [{"id": "a", "amount": 5, "amount": "x", "id": "b"}]}})"},
-        {"an unknown key repeated", R"({"data": {"payments": [{"tier": 1, "id": "p", "tier": [2]}]}})"},
-        {"a rate's key repeated", R"({"data": {"incomes": [{"rates": [{"from": "2025-01-01", "from": 3}, 7]}]}})"},
-        {"a list repeated", R"({"data": {"payments": [1, {"id": "p"}], "goals": [], "payments": [{"id": "q"}]}})"},
-        {"the document repeated", R"({"data": {"incomes": [{"id": "a"}]}, "x": 1, "data": {"goals": [{"id": "g"}]}})"},
-        {"older incomes", R"({"data": {"incomes": null, "clients": [{"id": "c", "isClient": true, "kind": "x"}, 5]}})"},
+        {"an unknown key repeated",
+         R"({"data": {"payments": [{"tier": 1, "id": "p", "tier": [2]}]}})"},
+        {"a rate's key repeated",
+         R"({"data": {"incomes": [{"rates": [{"from": "2025-01-01", "from": 3}, 7]}]}})"},
+        {"a list repeated",
+         R"({"data": {"payments": [1, {"id": "p"}], "goals": [], "payments": [{"id": "q"}]}})"},
+        {"the document repeated",
+         R"({"data": {"incomes": [{"id": "a"}]}, "x": 1, "data": {"goals": [{"id": "g"}]}})"},
+        {"older incomes",
+         R"({"data": {"incomes": null, "clients": [{"id": "c", "isClient": true, "kind": "x"}, 5]}})"},
         {"numbers every way",
          R"({"data": {"incomes": [{"payday": 15.0, "amount": "12.5"}, {"payday": "15", "amount": 18446744073709551615},
              {"payday": -3, "amount": -0.0}, {"payday": 1e2, "amount": 1e300}, {"payday": 2147483648}],
              "history": [{"mrr": " 7 "}, {"mrr": true}]}})"},
         {"odd lists and ids",
          R"({"data": {"stripeExcluded": ["a", 1, null, "b"], "primaryGoalId": 5, "history": {"x": 1}, "goals": "no"}})"},
-        {"settings", R"({"data": {"settings": {"theme": "dark", "later": {"a": [1]}, "theme": 3, "stripeTestMode": "yes"}}})"},
-        {"texts", R"({"data": {"payments": [{"note": "\u00e9 \ud83d\ude00 \"q\" \n", "id": "\u0000"}]}})"},
+        {"settings",
+         R"({"data": {"settings": {"theme": "dark", "later": {"a": [1]}, "theme": 3, "stripeTestMode": "yes"}}})"},
+        {"texts",
+         R"({"data": {"payments": [{"note": "\u00e9 \ud83d\ude00 \"q\" \n", "id": "\u0000"}]}})"},
         {"a byte order mark", "\xEF\xBB\xBF{\"data\": {\"incomes\": [{\"id\": \"a\"}]}}"},
     };
     for (const auto& [name, text] : odd) files.emplace_back(name, text);
@@ -234,7 +273,8 @@ TEST(ReadDocumentFile, GivesTheDocumentOfTheFilesJson) {
         file["data"] = nullptr;
         const DataDocument& doc = read.value().doc;
         EXPECT_EQ(read.value().beside, file) << name;
-        EXPECT_EQ(documentFileText(read.value().beside, doc), documentFileText(file, fromJson)) << name;
+        EXPECT_EQ(documentFileText(read.value().beside, doc), documentFileText(file, fromJson))
+            << name;
         EXPECT_EQ(toJson(doc), toJson(fromJson)) << name;
         EXPECT_EQ(doc.unreadable, fromJson.unreadable) << name;
         ASSERT_EQ(doc.incomes.size(), fromJson.incomes.size()) << name;
@@ -251,7 +291,8 @@ TEST(ReadDocumentFile, GivesTheDocumentOfTheFilesJson) {
 // A record's stored object is built when first asked for, in whichever copy
 // asks, and is the same object (same number) before and after.
 TEST(ReadDocumentFile, RecordsBuildTheirObjectsWhenAsked) {
-    Result<DocumentFile> read = readDocumentFile(R"({"data": {"payments": [{"id": "p", "t": [1, {"u": null}]}]}})");
+    Result<DocumentFile> read =
+        readDocumentFile(R"({"data": {"payments": [{"id": "p", "t": [1, {"u": null}]}]}})");
     ASSERT_TRUE(read.ok());
     const DataDocument copy = read.value().doc;
     const Payment& first = read.value().doc.payments[0];

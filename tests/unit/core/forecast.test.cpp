@@ -64,8 +64,8 @@ TEST(NextPayday, NoneForDailyPausedEndedAndUnknownCadences) {
     EXPECT_FALSE(nextPayday(income(100, "monthly", "2025-01-01", "2025-06-01"), now));
     EXPECT_FALSE(nextPayday(income(100, "hourly", "2025-01-01"), now));
     EXPECT_FALSE(nextPayday(income(100, "monthly", "2025-01-01"), std::nan("")));
-    EXPECT_FALSE(nextPayday(income(100, "monthly", "2025-01-01"),
-                            std::numeric_limits<double>::infinity()));
+    EXPECT_FALSE(
+        nextPayday(income(100, "monthly", "2025-01-01"), std::numeric_limits<double>::infinity()));
     Income noStart = income(100, "monthly", std::nullopt);
     noStart.createdAt = "";
     EXPECT_FALSE(nextPayday(noStart, now));
@@ -74,8 +74,7 @@ TEST(NextPayday, NoneForDailyPausedEndedAndUnknownCadences) {
 TEST(NextPayday, IncomeNotStartedYetHasOne) {
     const double now = local(2025, 6, 15, 12);
     EXPECT_EQ(paydayDay(income(100, "monthly", "2025-06-22"), now), "2025-07-22");
-    EXPECT_EQ(paydayDay(withPayday(income(100, "monthly", "2025-06-22"), 25), now),
-              "2025-06-25");
+    EXPECT_EQ(paydayDay(withPayday(income(100, "monthly", "2025-06-22"), 25), now), "2025-06-25");
     EXPECT_EQ(paydayDay(withPayday(income(100, "weekly", "2025-06-22"), 1), now), "2025-06-23");
 }
 
@@ -112,10 +111,8 @@ TEST(NextPayday, QuarterlyFollowsTheStartMonth) {
         const char* day;
     };
     const Case cases[] = {{local(2025, 1, 10), "2025-04-01"},  // 1 January is before the start
-                          {local(2025, 1, 20), "2025-04-01"},
-                          {local(2025, 4, 1, 12), "2025-07-01"},
-                          {local(2025, 7, 2), "2025-10-01"},
-                          {local(2025, 10, 2), "2026-01-01"},
+                          {local(2025, 1, 20), "2025-04-01"}, {local(2025, 4, 1, 12), "2025-07-01"},
+                          {local(2025, 7, 2), "2025-10-01"},  {local(2025, 10, 2), "2026-01-01"},
                           {local(2030, 12, 31), "2031-01-01"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.day);
@@ -201,10 +198,9 @@ TEST(UpcomingPaydays, TheSoonestInOrderTiesKeepListOrder) {
 
 TEST(MrrChangeThisMonth, CountsChangesSinceTheFirst) {
     const double now = local(2025, 6, 15, 12);
-    const std::vector<Income> incomes = {income(100, "monthly", "2025-01-01"),
-                                         income(40, "monthly", "2025-06-10"),
-                                         income(25, "monthly", "2025-06-01"),
-                                         income(10, "monthly", "2025-02-01", "2025-06-05")};
+    const std::vector<Income> incomes = {
+        income(100, "monthly", "2025-01-01"), income(40, "monthly", "2025-06-10"),
+        income(25, "monthly", "2025-06-01"), income(10, "monthly", "2025-02-01", "2025-06-05")};
     const double mrr = totalMrr(incomes, now);
     EXPECT_DOUBLE_EQ(mrr, 165);
     // Before the month: 100 + 10. Now: 165.
@@ -297,9 +293,9 @@ TEST(YearlyTotals, YearsNewestFirstSkippingEmptyOnes) {
 
 TEST(YearlyTotals, KeepsYearsWithHalfAUnitOrMore) {
     const double now = local(2025, 7, 1);
-    const auto totals = yearlyTotals({}, {payment(0.5, "2023-03-01"), payment(0.49, "2024-03-01"),
-                                          payment(2, "2025-03-01")},
-                                     now);
+    const auto totals = yearlyTotals(
+        {}, {payment(0.5, "2023-03-01"), payment(0.49, "2024-03-01"), payment(2, "2025-03-01")},
+        now);
     ASSERT_EQ(totals.size(), 2u);
     EXPECT_EQ(totals[0].year, 2025);
     EXPECT_EQ(totals[1].year, 2023);

@@ -1,5 +1,7 @@
 // Money, number, date, time-span, initial and ordinal formatting, and the
 // tray title.
+#include "core/format.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,7 +11,6 @@
 
 #include "core/dates.hpp"
 #include "core/document.hpp"
-#include "core/format.hpp"
 
 namespace brightfold {
 namespace {
@@ -28,13 +29,29 @@ TEST(CurrencySymbol, NarrowEnUsSymbols) {
         const char* code;
         std::string symbol;
     } cases[] = {
-        {"USD", "$"}, {"EUR", "€"}, {"GBP", "£"},  {"CAD", "$"},   {"AUD", "$"},
-        {"JPY", "¥"}, {"CHF", "CHF"}, {"SEK", "kr"}, {"INR", "₹"}, {"BRL", "R$"},
-        {"PLN", "zł"}, {"NOK", "kr"}, {"usd", "$"},  {"eur", "€"},
+        {"USD", "$"},
+        {"EUR", "€"},
+        {"GBP", "£"},
+        {"CAD", "$"},
+        {"AUD", "$"},
+        {"JPY", "¥"},
+        {"CHF", "CHF"},
+        {"SEK", "kr"},
+        {"INR", "₹"},
+        {"BRL", "R$"},
+        {"PLN", "zł"},
+        {"NOK", "kr"},
+        {"usd", "$"},
+        {"eur", "€"},
         // A well-formed code without a symbol of its own is shown as the code.
-        {"XYZ", "XYZ"}, {"aed", "AED"},
+        {"XYZ", "XYZ"},
+        {"aed", "AED"},
         // Malformed codes fall back to the default currency's symbol.
-        {"", "$"}, {"US", "$"}, {"EURO", "$"}, {"€€€", "$"}, {"U1D", "$"},
+        {"", "$"},
+        {"US", "$"},
+        {"EURO", "$"},
+        {"€€€", "$"},
+        {"U1D", "$"},
     };
     for (const auto& c : cases) EXPECT_EQ(currencySymbol(c.code), c.symbol) << c.code;
 }
@@ -218,15 +235,9 @@ TEST(FormatRelativeTime, Steps) {
         double secondsAgo;
         const char* text;
     } cases[] = {
-        {0, "just now"},
-        {59, "just now"},
-        {60, "1m ago"},
-        {3599, "59m ago"},
-        {3600, "1h ago"},
-        {23 * 3600 + 59 * 60, "23h ago"},
-        {24 * 3600, "1d ago"},
-        {47 * 3600, "1d ago"},
-        {400 * 86400, "400d ago"},
+        {0, "just now"},       {59, "just now"},      {60, "1m ago"},
+        {3599, "59m ago"},     {3600, "1h ago"},      {23 * 3600 + 59 * 60, "23h ago"},
+        {24 * 3600, "1d ago"}, {47 * 3600, "1d ago"}, {400 * 86400, "400d ago"},
         {-3600, "just now"},  // in the future
     };
     for (const auto& c : cases) {
@@ -279,10 +290,9 @@ TEST(Ordinal, Suffixes) {
         long long n;
         const char* text;
     } cases[] = {
-        {1, "1st"},   {2, "2nd"},   {3, "3rd"},     {4, "4th"},     {11, "11th"},
-        {12, "12th"}, {13, "13th"}, {21, "21st"},   {22, "22nd"},   {23, "23rd"},
-        {31, "31st"}, {100, "100th"}, {101, "101st"}, {111, "111th"}, {112, "112th"},
-        {0, "0th"},   {-1, "-1st"}, {-11, "-11th"},
+        {1, "1st"},     {2, "2nd"},     {3, "3rd"},     {4, "4th"},   {11, "11th"}, {12, "12th"},
+        {13, "13th"},   {21, "21st"},   {22, "22nd"},   {23, "23rd"}, {31, "31st"}, {100, "100th"},
+        {101, "101st"}, {111, "111th"}, {112, "112th"}, {0, "0th"},   {-1, "-1st"}, {-11, "-11th"},
     };
     for (const auto& c : cases) EXPECT_EQ(ordinal(c.n), c.text) << c.n;
 }

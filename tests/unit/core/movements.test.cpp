@@ -54,9 +54,11 @@ TEST(Movements, EachKindFromOneIncome) {
         std::vector<Step> want;
     };
     const std::vector<Case> cases = {
-        {"new", income(100, "monthly", "2025-01-15"),
+        {"new",
+         income(100, "monthly", "2025-01-15"),
          {{MovementKind::New, 100, local(2025, 1, 15)}}},
-        {"new then churn", income(100, "monthly", "2025-01-15", "2025-03-01"),
+        {"new then churn",
+         income(100, "monthly", "2025-01-15", "2025-03-01"),
          {{MovementKind::New, 100, local(2025, 1, 15)},
           {MovementKind::Churn, -100, local(2025, 3, 1)}}},
         {"expansion on the first of a month",
@@ -176,10 +178,10 @@ TEST(Movements, AddUpToTheTimelineOnGeneratedDocuments) {
 }
 
 TEST(Movements, CsvHasOneRowPerMonth) {
-    const auto months = monthlyMovements(
-        {withRates(income(150, "monthly", "2025-01-01", "2025-02-20"),
-                   {rate("2025-01-01", 100), rate("2025-02-01", 150)})},
-        local(2025, 1, 1), local(2025, 2, 28));
+    const auto months =
+        monthlyMovements({withRates(income(150, "monthly", "2025-01-01", "2025-02-20"),
+                                    {rate("2025-01-01", 100), rate("2025-02-01", 150)})},
+                         local(2025, 1, 1), local(2025, 2, 28));
     EXPECT_EQ(movementsCsv(months),
               "Month,New,Expansion,Contraction,Churn,Reactivation,Net,Quick ratio\n"
               "2025-01,100.00,0.00,0.00,0.00,0.00,100.00,\n"

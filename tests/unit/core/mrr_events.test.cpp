@@ -47,10 +47,13 @@ TEST(SortByTime, MatchesAStableSortOnEveryShape) {
         {"crowded into one bucket by an outlier", 2000,
          [&](std::size_t i) { return i == 7 ? 8.64e15 : static_cast<double>(rng() % 100000); }},
         {"negative and positive zero", 200,
-         [&](std::size_t i) { return i % 3 == 0 ? -0.0 : i % 3 == 1 ? 0.0 : day(3) - kDay; }},
+         [&](std::size_t i) { return i % 3 == 0   ? -0.0
+                                     : i % 3 == 1 ? 0.0
+                                                  : day(3) - kDay; }},
         {"the whole range of dates", 2000,
          [&](std::size_t) { return std::ldexp(static_cast<double>(rng() % 2000001) - 1e6, 33); }},
-        {"milliseconds apart", 3000, [&](std::size_t) { return 1.7e12 + static_cast<double>(rng() % 5000); }},
+        {"milliseconds apart", 3000,
+         [&](std::size_t) { return 1.7e12 + static_cast<double>(rng() % 5000); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -90,8 +93,9 @@ TEST(MrrTimeline, ManyEventsAtOneTimeOrFarApart) {
     std::vector<Income> same, apart;
     for (int i = 0; i < 40; ++i) {
         same.push_back(testing::income(1 + i, "monthly", "2024-05-01"));
-        apart.push_back(testing::income(1 + i, "monthly", i % 2 == 0 ? "1900-01-01" : "2090-01-01",
-                                        i % 4 == 0 ? std::optional<std::string>("2099-12-31") : std::nullopt));
+        apart.push_back(
+            testing::income(1 + i, "monthly", i % 2 == 0 ? "1900-01-01" : "2090-01-01",
+                            i % 4 == 0 ? std::optional<std::string>("2099-12-31") : std::nullopt));
     }
     const auto one = mrrTimeline(same);
     ASSERT_EQ(one.size(), 1u);

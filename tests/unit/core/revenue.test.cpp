@@ -36,10 +36,15 @@ TEST(Cadence, FactorsAreTheUnroundedFractions) {
 // Texts that differ from a cadence in one character anywhere, or in length,
 // count as no cadence.
 TEST(Cadence, NearMissesAreUnknown) {
-    for (const char* text : {"dailY", "Daily", "daily ", "dail", "dailyy", "quarterlY", "quarterl",
-                             "quartErly", "quarTerly", "Quarterly", "quarterlyy", "qarterly", "monthlY", "monthl",
-                             "mOnthly", "montHly", "weekl", "weeklY", "yearlY", "yEarly", "yearl",
-                             "yearly\n", "weekly.", "yearlies", "dialy", "m", "\xff\xff\xff\xff\xff"}) {
+    for (const char* text : {"dailY",     "Daily",      "daily ",
+                             "dail",      "dailyy",     "quarterlY",
+                             "quarterl",  "quartErly",  "quarTerly",
+                             "Quarterly", "quarterlyy", "qarterly",
+                             "monthlY",   "monthl",     "mOnthly",
+                             "montHly",   "weekl",      "weeklY",
+                             "yearlY",    "yEarly",     "yearl",
+                             "yearly\n",  "weekly.",    "yearlies",
+                             "dialy",     "m",          "\xff\xff\xff\xff\xff"}) {
         SCOPED_TRACE(text);
         EXPECT_EQ(cadenceFactor(text), 0.0);
     }
@@ -191,12 +196,15 @@ TEST(IncomeMrr, ARateChangeDatedLaterCountsFromItsDay) {
     EXPECT_EQ(mrrChangeThisMonth(doc.incomes, totalMrr(doc.incomes, after), after), 500);
     EXPECT_EQ(trayTitle(doc, before), "$2k");
     EXPECT_EQ(trayTitle(doc, after), "$2.5k");
-    EXPECT_EQ(goalProjection(goal, doc.incomes, totalMrr(doc.incomes, before), before).remaining, 1000);
-    EXPECT_EQ(goalProjection(goal, doc.incomes, totalMrr(doc.incomes, after), after).remaining, 500);
+    EXPECT_EQ(goalProjection(goal, doc.incomes, totalMrr(doc.incomes, before), before).remaining,
+              1000);
+    EXPECT_EQ(goalProjection(goal, doc.incomes, totalMrr(doc.incomes, after), after).remaining,
+              500);
 
     // Rates written out of order, or with a day that cannot be read.
     Income odd = income(300, "monthly", "2025-01-01");
-    odd.rates = {{"2025-09-01", 300, "monthly", {}, {}}, {"2025-01-01", 100, "monthly", {}, {}},
+    odd.rates = {{"2025-09-01", 300, "monthly", {}, {}},
+                 {"2025-01-01", 100, "monthly", {}, {}},
                  {"someday", 900, "monthly", {}, {}}};
     EXPECT_EQ(incomeMrr(odd, before), 100);
     EXPECT_EQ(incomeMrr(odd, local(2025, 9, 2)), 300);
@@ -293,9 +301,9 @@ TEST(EarnedInWindow, TotalsSumTheIncomes) {
     const std::vector<Income> incomes = {income(100, "monthly", "2025-01-01"),
                                          income(1200, "yearly", "2025-01-01")};
     EXPECT_DOUBLE_EQ(totalEarnedAllTime(incomes, start + kMonthMs), 200);
-    EXPECT_DOUBLE_EQ(totalEarnedInWindow(incomes, TimeWindow{start, start + kMonthMs / 2},
-                                         start + kMonthMs),
-                     100);
+    EXPECT_DOUBLE_EQ(
+        totalEarnedInWindow(incomes, TimeWindow{start, start + kMonthMs / 2}, start + kMonthMs),
+        100);
     EXPECT_EQ(earnedAllTime(incomes[0], std::nan("")), 0);
 }
 
@@ -365,8 +373,8 @@ TEST(MrrTimeline, FutureIncomeAlreadyHasItsPoint) {
 }
 
 TEST(MrrTimeline, HandOverAtOneMidnightGivesOneUnchangedPoint) {
-    const auto timeline = mrrTimeline({income(100, "monthly", "2025-01-01", "2025-03-01"),
-                                       income(100, "monthly", "2025-03-01")});
+    const auto timeline = mrrTimeline(
+        {income(100, "monthly", "2025-01-01", "2025-03-01"), income(100, "monthly", "2025-03-01")});
     const std::vector<MrrPoint> expected = {{local(2025, 1, 1), 100}, {local(2025, 3, 1), 100}};
     EXPECT_EQ(timeline, expected);
 }
@@ -398,8 +406,9 @@ TEST(MrrTimeline, ManyIncomesMatchTheDefinitionExactly) {
                                 "2024-02-29", "2025-06-15", "2031-01-01", "2024-03-10T02:30:00"};
     const char* const cadencesUsed[] = {"monthly", "weekly", "yearly", "daily", "quarterly"};
     for (int i = 0; i < 300; ++i) {
-        Income in = income(0.1 * (i % 97) + 3.3, cadencesUsed[i % 5], days[i % 8],
-                           i % 3 == 0 ? std::optional<std::string>(days[(i + 5) % 8]) : std::nullopt);
+        Income in =
+            income(0.1 * (i % 97) + 3.3, cadencesUsed[i % 5], days[i % 8],
+                   i % 3 == 0 ? std::optional<std::string>(days[(i + 5) % 8]) : std::nullopt);
         in.active = i % 11 != 0;
         if (i % 4 == 0) {
             in.rates = std::vector<RateChange>{};
@@ -426,7 +435,8 @@ TEST(MrrTimeline, ManyIncomesMatchTheDefinitionExactly) {
             if (std::isfinite(p.to)) events.push_back({p.to, -p.mrr});
         }
     }
-    std::stable_sort(events.begin(), events.end(), [](const Event& a, const Event& b) { return a.t < b.t; });
+    std::stable_sort(events.begin(), events.end(),
+                     [](const Event& a, const Event& b) { return a.t < b.t; });
     std::vector<MrrPoint> expected;
     double sum = 0;
     for (const Event& e : events) {
@@ -449,9 +459,8 @@ TEST(MrrTimeline, BeforeAndAtOrBefore) {
     struct Case {
         double time, before, atOrBefore;
     };
-    const Case cases[] = {{5, 0, 0},   {10, 0, 1},  {15, 1, 1},   {20, 1, 2},
-                          {30, 2, 3},  {99, 3, 3},  {-kInf, 0, 0}, {kInf, 3, 3},
-                          {std::nan(""), 0, 0}};
+    const Case cases[] = {{5, 0, 0},  {10, 0, 1},    {15, 1, 1},   {20, 1, 2},          {30, 2, 3},
+                          {99, 3, 3}, {-kInf, 0, 0}, {kInf, 3, 3}, {std::nan(""), 0, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.time);
         EXPECT_EQ(mrrBefore(timeline, c.time), c.before);

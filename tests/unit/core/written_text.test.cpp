@@ -27,7 +27,8 @@ TEST(WrittenText, IsReusedOnlyWhileTheRecordAndTheLayoutAreUnchanged) {
     const std::string second = documentFileText(beside, doc);
     EXPECT_NE(second.find("      " + mark + ",\n"), std::string::npos) << second;
     EXPECT_NE(second.find("\"Beta Co\""), std::string::npos) << second;
-    EXPECT_EQ(second.find(mark), second.rfind(mark)) << "the changed record was written from its kept text";
+    EXPECT_EQ(second.find(mark), second.rfind(mark))
+        << "the changed record was written from its kept text";
 
     // Another layout does not take the text kept for this one.
     std::string compact;

@@ -44,12 +44,13 @@ TEST_F(HostCommands, UnknownCommandAndArgumentErrors) {
         const char* cmd;
         Json args;
     };
-    for (const auto& c : {Case{"no_such_command", Json::object()}, Case{"Set_Tray_Title", {{"title", "x"}}},
-                          Case{"set_tray_title", Json::object()}, Case{"set_tray_title", {{"title", 5}}},
-                          Case{"set_hotkey_enabled", {{"enabled", "true"}}},
-                          Case{"write_text_file", {{"path", dir.file("a.txt")}}},
-                          Case{"write_binary_file", {{"path", dir.file("b.bin")}, {"dataBase64", nullptr}}},
-                          Case{"read_text_file", Json::array({"x"})}}) {
+    for (const auto& c :
+         {Case{"no_such_command", Json::object()}, Case{"Set_Tray_Title", {{"title", "x"}}},
+          Case{"set_tray_title", Json::object()}, Case{"set_tray_title", {{"title", 5}}},
+          Case{"set_hotkey_enabled", {{"enabled", "true"}}},
+          Case{"write_text_file", {{"path", dir.file("a.txt")}}},
+          Case{"write_binary_file", {{"path", dir.file("b.bin")}, {"dataBase64", nullptr}}},
+          Case{"read_text_file", Json::array({"x"})}}) {
         auto r = call(c.cmd, c.args);
         EXPECT_FALSE(r.ok()) << c.cmd << " " << c.args.dump();
         if (!r.ok()) {
@@ -171,11 +172,12 @@ TEST_F(HostCommands, ReadTextFileRefusesInvalidUtf8) {
         std::string bytes;
         bool ok;
     };
-    for (const auto& c : {Case{"latin1", "caf\xE9;12\n", false}, Case{"lone continuation", "a\x80", false},
-                          Case{"overlong", "\xC0\xAF", false}, Case{"surrogate", "\xED\xA0\x80", false},
-                          Case{"truncated", "\xE2\x82", false}, Case{"above max", "\xF4\x90\x80\x80", false},
-                          Case{"euro and emoji", "\xE2\x82\xAC \xF0\x9F\x9A\x80", true},
-                          Case{"bom", "\xEF\xBB\xBFname", true}, Case{"empty", "", true}}) {
+    for (const auto& c :
+         {Case{"latin1", "caf\xE9;12\n", false}, Case{"lone continuation", "a\x80", false},
+          Case{"overlong", "\xC0\xAF", false}, Case{"surrogate", "\xED\xA0\x80", false},
+          Case{"truncated", "\xE2\x82", false}, Case{"above max", "\xF4\x90\x80\x80", false},
+          Case{"euro and emoji", "\xE2\x82\xAC \xF0\x9F\x9A\x80", true},
+          Case{"bom", "\xEF\xBB\xBFname", true}, Case{"empty", "", true}}) {
         const auto path = dir.file("in.csv");
         writeAll(path, c.bytes);
         auto r = call("read_text_file", {{"path", path}});
@@ -191,20 +193,20 @@ TEST_F(HostCommands, WriteBinaryFileStrictBase64) {
         const char* text;
         std::optional<std::string> bytes;  // nullopt: refused
     };
-    for (const auto& c : {Case{"", std::string()}, Case{"Zm9v", "foo"}, Case{"Zm8=", "fo"}, Case{"Zg==", "f"},
-                          Case{"iVBORw0KGgo=", "\x89PNG\r\n\x1a\n"}, Case{"+/+/", "\xfb\xff\xbf"},
-                          Case{"Zm8", std::nullopt},        // padding missing
-                          Case{"Zg", std::nullopt},         // padding missing
-                          Case{"Zm9v\n", std::nullopt},     // line break
-                          Case{"Zm9v\r\nZg==", std::nullopt},
-                          Case{"Zm 9v", std::nullopt},      // white space
-                          Case{"Zm9=", std::nullopt},       // non-canonical bits
-                          Case{"Zh==", std::nullopt},       // non-canonical bits
-                          Case{"Z===", std::nullopt},       // too much padding
-                          Case{"Zg==Zg==", std::nullopt},   // padding in the middle
-                          Case{"Z=g=", std::nullopt},       // data after padding
-                          Case{"-_8=", std::nullopt},       // URL-safe alphabet
-                          Case{"Zm9v====", std::nullopt}}) {
+    for (const auto& c :
+         {Case{"", std::string()}, Case{"Zm9v", "foo"}, Case{"Zm8=", "fo"}, Case{"Zg==", "f"},
+          Case{"iVBORw0KGgo=", "\x89PNG\r\n\x1a\n"}, Case{"+/+/", "\xfb\xff\xbf"},
+          Case{"Zm8", std::nullopt},                                        // padding missing
+          Case{"Zg", std::nullopt},                                         // padding missing
+          Case{"Zm9v\n", std::nullopt},                                     // line break
+          Case{"Zm9v\r\nZg==", std::nullopt}, Case{"Zm 9v", std::nullopt},  // white space
+          Case{"Zm9=", std::nullopt},                                       // non-canonical bits
+          Case{"Zh==", std::nullopt},                                       // non-canonical bits
+          Case{"Z===", std::nullopt},                                       // too much padding
+          Case{"Zg==Zg==", std::nullopt},                                   // padding in the middle
+          Case{"Z=g=", std::nullopt},                                       // data after padding
+          Case{"-_8=", std::nullopt},                                       // URL-safe alphabet
+          Case{"Zm9v====", std::nullopt}}) {
         const auto path = dir.file("card.png");
         std::filesystem::remove(path);
         auto r = call("write_binary_file", {{"path", path}, {"dataBase64", c.text}});

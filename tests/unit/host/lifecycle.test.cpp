@@ -119,11 +119,13 @@ TEST_F(HostLifecycle, CloseHidesMainAndMenuOpenShowsItAgain) {
 
 TEST_F(HostLifecycle, PageReadyCommandValidatesPage) {
     std::optional<Result<Json>> out;
-    host->dispatch("page_ready", {{"page", "settings"}}, [&](Result<Json> r) { out.emplace(std::move(r)); });
+    host->dispatch("page_ready", {{"page", "settings"}},
+                   [&](Result<Json> r) { out.emplace(std::move(r)); });
     ASSERT_TRUE(out);
     EXPECT_FALSE(out->ok());
     out.reset();
-    host->dispatch("page_ready", {{"page", "popover"}}, [&](Result<Json> r) { out.emplace(std::move(r)); });
+    host->dispatch("page_ready", {{"page", "popover"}},
+                   [&](Result<Json> r) { out.emplace(std::move(r)); });
     EXPECT_TRUE(out->ok());
     EXPECT_TRUE(platform.hotkeyRegistered());
 }
@@ -171,8 +173,9 @@ TEST(HostDamagedFile, BannerAndShowInFileManager) {
     EXPECT_EQ(banner["title"], "Your data file was damaged");
     const std::string kept = banner["keptAt"].get<std::string>();
     EXPECT_EQ(std::filesystem::path(kept).parent_path(), std::filesystem::path(dir.path()));
-    EXPECT_NE(banner["message"].get<std::string>().find(std::filesystem::path(kept).filename().string()),
-              std::string::npos);
+    EXPECT_NE(
+        banner["message"].get<std::string>().find(std::filesystem::path(kept).filename().string()),
+        std::string::npos);
     EXPECT_EQ(banner["revealLabel"], "Show in File Manager");
     EXPECT_EQ(readAll(kept), std::string(200 << 10, '['));
 

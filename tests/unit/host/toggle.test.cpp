@@ -10,7 +10,9 @@ namespace {
 
 const TrayRect kTray{1000, 0, 20, 24};
 
-bool popoverVisible(FakePlatform& p) { return p.windows[WindowId::popover].visible.value_or(false); }
+bool popoverVisible(FakePlatform& p) {
+    return p.windows[WindowId::popover].visible.value_or(false);
+}
 
 TEST(TogglePopover, ClickShowsPlacesAndFocusesThenSecondClickHides) {
     FakePlatform p;
@@ -30,7 +32,8 @@ TEST(TogglePopover, ClickWithin300msOfFocusLossStaysClosed) {
         double elapsed;
         bool opens;
     };
-    for (auto c : {Case{0, false}, Case{150, false}, Case{299.9, false}, Case{300, true}, Case{1200, true}}) {
+    for (auto c : {Case{0, false}, Case{150, false}, Case{299.9, false}, Case{300, true},
+                   Case{1200, true}}) {
         FakePlatform p;
         PopoverState state;
         p.windows[WindowId::popover].visible = false;
@@ -91,10 +94,11 @@ TEST(HotkeyToggle, FallsBackToTopRightOfPrimaryScreen) {
         double expectedX;
     };
     const Monitor retina{0, 0, 3024, 1964, 2.0};
-    for (auto c : {Case{"no tray rect", true, std::nullopt, 672, 2.0, 1512 - 336 - 8},
-                   Case{"no tray item", false, kTray, 672, 2.0, 1512 - 336 - 8},
-                   Case{"width query fails", true, std::nullopt, std::nullopt, 2.0, 1512 - 336 - 8},
-                   Case{"scale query fails", true, std::nullopt, 500, std::nullopt, 1512 - 500 - 8}}) {
+    for (auto c :
+         {Case{"no tray rect", true, std::nullopt, 672, 2.0, 1512 - 336 - 8},
+          Case{"no tray item", false, kTray, 672, 2.0, 1512 - 336 - 8},
+          Case{"width query fails", true, std::nullopt, std::nullopt, 2.0, 1512 - 336 - 8},
+          Case{"scale query fails", true, std::nullopt, 500, std::nullopt, 1512 - 500 - 8}}) {
         FakePlatform p;
         p.screens = std::vector{retina};
         p.primary = retina;

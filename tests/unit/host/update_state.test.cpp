@@ -113,7 +113,8 @@ TEST(UpdateState, FailuresAndNoUpdateEndAsTheirStatuses) {
     EXPECT_EQ(logOf(&UpdateState::install), "brightfold: update install failed: disk full\n");
     service.installAnswer = {};
     service.restartAnswer = fail("cannot start");
-    EXPECT_EQ(logOf(&UpdateState::install), "brightfold: restart into the new version failed: cannot start\n");
+    EXPECT_EQ(logOf(&UpdateState::install),
+              "brightfold: restart into the new version failed: cannot start\n");
     EXPECT_EQ(state->status(), UpdateStatus::error);
 
     // Without an updater a check ends in error at once.

@@ -1,11 +1,12 @@
 // Reading a Stripe account through the relay: pagination and its limit, the
 // snapshot of the fixture account, the invoice-permission retry, the payment
 // window with refunds of older charges, and the failures that end a fetch.
+#include "app/stripe/stripe_fetch.hpp"
+
 #include <gtest/gtest.h>
 
-#include "app/stripe/stripe_error.hpp"
-#include "app/stripe/stripe_fetch.hpp"
 #include "adapters/stripe/curl_relay.hpp"
+#include "app/stripe/stripe_error.hpp"
 #include "stripe_test_support.hpp"
 
 namespace brightfold {
@@ -20,11 +21,14 @@ protected:
         fake.loadDirectory(testing::fixturesDir("basic"));
         ASSERT_TRUE(keys->store(testing::kTestKey));
         client = std::make_unique<CurlStripeClient>(*keys, fake.base(), CurlRelayOptions{});
-        get = [this](const std::string& path, const StripeQuery& q) { return client->get(path, q); };
+        get = [this](const std::string& path, const StripeQuery& q) {
+            return client->get(path, q);
+        };
     }
     std::vector<std::string> paths() {
         std::vector<std::string> out;
-        for (const auto& r : fake.requests()) out.push_back(r.path + (r.query.empty() ? "" : "?" + r.query));
+        for (const auto& r : fake.requests())
+            out.push_back(r.path + (r.query.empty() ? "" : "?" + r.query));
         return out;
     }
 
@@ -61,7 +65,8 @@ TEST_F(FetchTest, FirstSnapshotOfTheFixtureAccount) {
 
     std::vector<std::string> subIds;
     for (const auto& c : s.subs) subIds.push_back(c.stripeId);
-    EXPECT_EQ(subIds, (std::vector<std::string>{"sub_acme", "sub_bea", "sub_pat", "sub_old", "sub_paused"}));
+    EXPECT_EQ(subIds, (std::vector<std::string>{"sub_acme", "sub_bea", "sub_pat", "sub_old",
+                                                "sub_paused"}));
     EXPECT_EQ(s.subs[0].name, "Acme Studio");
     EXPECT_DOUBLE_EQ(s.subs[0].amount, 60);
     EXPECT_EQ(s.subs[1].name, "bea@example.com");
@@ -76,14 +81,16 @@ TEST_F(FetchTest, FirstSnapshotOfTheFixtureAccount) {
 
     std::vector<std::string> chargeIds;
     for (const auto& c : s.charges) chargeIds.push_back(c.stripeId + (c.voided ? " void" : ""));
-    EXPECT_EQ(chargeIds, (std::vector<std::string>{"ch_direct", "ch_oneoff", "ch_partial", "ch_refunded void",
-                                                   "ch_disputed void", "ch_won"}));
-    EXPECT_EQ(s.skipped, (std::vector<std::string>{
-                             "Pat Doe: coupon \"Launch promo\" ignored (only forever %-off coupons apply)",
-                             "API usage: metered/usage-based pricing (no fixed amount)",
-                             "Pat Doe: EUR subscription (app currency is USD)",
-                             "Stripe sub_paused: metered items ignored (fixed-price items imported)",
-                             "Charge ch_gbp: GBP (app currency is USD)"}));
+    EXPECT_EQ(chargeIds,
+              (std::vector<std::string>{"ch_direct", "ch_oneoff", "ch_partial", "ch_refunded void",
+                                        "ch_disputed void", "ch_won"}));
+    EXPECT_EQ(s.skipped,
+              (std::vector<std::string>{
+                  "Pat Doe: coupon \"Launch promo\" ignored (only forever %-off coupons apply)",
+                  "API usage: metered/usage-based pricing (no fixed amount)",
+                  "Pat Doe: EUR subscription (app currency is USD)",
+                  "Stripe sub_paused: metered items ignored (fixed-price items imported)",
+                  "Charge ch_gbp: GBP (app currency is USD)"}));
     // No window on a first fetch: no refunds list; every charge was listed.
     EXPECT_EQ(paths(), (std::vector<std::string>{
                            "subscriptions?status=all&expand%5B%5D=data.customer&limit=100",

@@ -36,7 +36,8 @@ protected:
                                                 files);
         ASSERT_TRUE(store->open());
         relay = std::make_unique<CurlStripeRelay>(platform, *keys, fake.base());
-        ctx = std::make_unique<AppContext>(AppContext{platform, *store, notifier, keys.get(), relay.get(), nullptr});
+        ctx = std::make_unique<AppContext>(
+            AppContext{platform, *store, notifier, keys.get(), relay.get(), nullptr});
         runner = makeStripeSyncRunner(*ctx);
         ctx->stripeSync = runner.get();
         registerStripeCommands(table, *ctx);
@@ -81,15 +82,20 @@ protected:
     CommandTable table;
 };
 
-const std::string kRestrictedMessage = "Brightfold only accepts read-only restricted keys (rk_live_\xE2\x80\xA6 or rk_test_\xE2\x80\xA6)";
+const std::string kRestrictedMessage =
+    "Brightfold only accepts read-only restricted keys (rk_live_\xE2\x80\xA6 or "
+    "rk_test_\xE2\x80\xA6)";
 
 TEST_F(FlowTest, KeyCommands) {
     EXPECT_EQ(call("stripe_has_key").value(), false);
     EXPECT_TRUE(call("stripe_clear_key"));  // nothing stored is fine
-    EXPECT_EQ(call("stripe_request", {{"path", "subscriptions"}, {"query", Json::array({Json::array({"limit", "1"})})}}).error(),
+    EXPECT_EQ(call("stripe_request", {{"path", "subscriptions"},
+                                      {"query", Json::array({Json::array({"limit", "1"})})}})
+                  .error(),
               "401|Stripe is not connected");
 
-    for (const char* bad : {"sk_live_abcdefghijklmnop", "rk_tes", "  rk_live", "pk_test_123456789", ""}) {
+    for (const char* bad :
+         {"sk_live_abcdefghijklmnop", "rk_tes", "  rk_live", "pk_test_123456789", ""}) {
         EXPECT_EQ(call("stripe_set_key", {{"key", bad}}).error(), "0|" + kRestrictedMessage) << bad;
         EXPECT_FALSE(storedKey()) << bad;
     }
@@ -97,18 +103,24 @@ TEST_F(FlowTest, KeyCommands) {
     EXPECT_EQ(storedKey(), kTestKey);
     EXPECT_EQ(call("stripe_has_key").value(), true);
 
-    auto body = call("stripe_request", {{"path", "subscriptions"}, {"query", Json::array({Json::array({"limit", "1"})})}});
+    auto body = call("stripe_request", {{"path", "subscriptions"},
+                                        {"query", Json::array({Json::array({"limit", "1"})})}});
     ASSERT_TRUE(body) << body.error();
     EXPECT_TRUE(body.value().is_string());  // the body as text, unchanged
     EXPECT_EQ(Json::parse(body.value().get<std::string>())["data"].size(), 1u);
     EXPECT_EQ(call("stripe_request", {{"path", "/v1/charges"}}).error(), "0|invalid path");
-    EXPECT_EQ(call("stripe_request", {{"path", "charges"}, {"query", Json::array({Json::array({"limit"})})}}).error(), "0|invalid query");
+    EXPECT_EQ(call("stripe_request",
+                   {{"path", "charges"}, {"query", Json::array({Json::array({"limit"})})}})
+                  .error(),
+              "0|invalid query");
 
     ASSERT_TRUE(call("stripe_clear_key"));
     EXPECT_FALSE(storedKey());
 
     ASSERT_TRUE(call("stripe_open_dashboard"));
-    EXPECT_EQ(platform.openedUrls, std::vector<std::string>{"https://dashboard.stripe.com/apikeys/create?name=Brightfold"});
+    EXPECT_EQ(
+        platform.openedUrls,
+        std::vector<std::string>{"https://dashboard.stripe.com/apikeys/create?name=Brightfold"});
 
     auto check = call("stripe_key_check", {{"key", " sk_live_123 "}}).value();
     EXPECT_EQ(check["fullSecretKey"], true);
@@ -131,30 +143,41 @@ TEST_F(FlowTest, ConnectPreviewAndImport) {
 
     Json preview = connect();
     EXPECT_EQ(storedKey(), kTestKey);
-    EXPECT_EQ(preview["keyLabel"], "rk_test_\xE2\x80\xA6" "1234");
+    EXPECT_EQ(preview["keyLabel"],
+              "rk_test_\xE2\x80\xA6"
+              "1234");
     EXPECT_EQ(preview["testMode"], true);
-    EXPECT_EQ(preview["foundText"], "Found 5 subscriptions and 6 one-off payments. Review what to import:");
-    EXPECT_EQ(preview["chargesLine"], "6 charges totaling $240 \xE2\x80\x94 kept separate from MRR");
+    EXPECT_EQ(preview["foundText"],
+              "Found 5 subscriptions and 6 one-off payments. Review what to import:");
+    EXPECT_EQ(preview["chargesLine"],
+              "6 charges totaling $240 \xE2\x80\x94 kept separate from MRR");
     EXPECT_EQ(preview["skippedSummary"], "5 items skipped");
     EXPECT_EQ(preview["importButton"], "Import 5 subscriptions + 6 payments");
     ASSERT_EQ(preview["subs"].size(), 5u);
     EXPECT_EQ(preview["subs"][0]["line"], "$60 per month \xC2\xB7 since Jan 2025");
     EXPECT_EQ(preview["subs"][0]["linkTo"], "man00001");  // first match, case and spaces ignored
     EXPECT_EQ(preview["subs"][1]["linkTo"], "");
-    EXPECT_EQ(preview["subs"][3]["line"], "$50 per month \xC2\xB7 since Jan 2025 \xC2\xB7 ended Jun 2025");
+    EXPECT_EQ(preview["subs"][3]["line"],
+              "$50 per month \xC2\xB7 since Jan 2025 \xC2\xB7 ended Jun 2025");
     EXPECT_EQ(preview["subs"][0]["includeLabel"], "Import Acme Studio");
     EXPECT_EQ(preview["manualIncomes"][0]["label"], "\xE2\x86\x92   ACME studio ");
-    EXPECT_EQ(call("stripe_connect_button", {{"included", 1}, {"importPayments", false}, {"chargeCount", 6}}).value(),
+    EXPECT_EQ(call("stripe_connect_button",
+                   {{"included", 1}, {"importPayments", false}, {"chargeCount", 6}})
+                  .value(),
               "Import 1 subscription");
 
-    auto applied = call("stripe_connect_apply",
-                        {{"choices", {{{"stripeId", "sub_pat"}, {"include", false}}}}, {"importPayments", true}});
+    auto applied = call(
+        "stripe_connect_apply",
+        {{"choices", {{{"stripeId", "sub_pat"}, {"include", false}}}}, {"importPayments", true}});
     ASSERT_TRUE(applied) << applied.error();
     // Acme adopted the manual income (not counted), Pat left out: 3 created.
-    EXPECT_EQ(applied.value()["note"], "Connected Stripe \xE2\x80\x94 imported 3 subscriptions and 4 payments");
+    EXPECT_EQ(applied.value()["note"],
+              "Connected Stripe \xE2\x80\x94 imported 3 subscriptions and 4 payments");
     const Settings& s = doc().settings;
     EXPECT_TRUE(s.stripeConnected);
-    EXPECT_EQ(s.stripeAccountLabel, "rk_test_\xE2\x80\xA6" "1234");
+    EXPECT_EQ(s.stripeAccountLabel,
+              "rk_test_\xE2\x80\xA6"
+              "1234");
     EXPECT_EQ(s.stripeTestMode, true);
     EXPECT_EQ(s.stripeLastSyncAt, "2026-01-01T00:00:00.000Z");
     EXPECT_EQ(doc().stripeExcluded, std::vector<std::string>{"sub_pat"});
@@ -195,7 +218,8 @@ TEST_F(FlowTest, FailedOrCancelledConnectLeavesNoKey) {
     EXPECT_NE(refused.error().find("Invalid API Key provided"), std::string::npos);
     EXPECT_FALSE(storedKey());
 
-    EXPECT_EQ(call("stripe_connect_begin", {{"key", "sk_live_x1234567"}}).error(), kRestrictedMessage);
+    EXPECT_EQ(call("stripe_connect_begin", {{"key", "sk_live_x1234567"}}).error(),
+              kRestrictedMessage);
     EXPECT_FALSE(storedKey());
 
     fake.setKey(kTestKey);
@@ -275,8 +299,10 @@ TEST_F(FlowTest, SyncRulesAndOutcomes) {
     const std::size_t history = doc().history.size();
     ASSERT_TRUE(sync(false));
     ASSERT_EQ(doc().history.size(), history + 2);
-    EXPECT_EQ(doc().history[history].note, "Stripe sync: Acme Studio rate changed to $80 per month");
-    EXPECT_EQ(doc().history[history + 1].note, "Stripe sync: removed refunded/disputed payment ($50)");
+    EXPECT_EQ(doc().history[history].note,
+              "Stripe sync: Acme Studio rate changed to $80 per month");
+    EXPECT_EQ(doc().history[history + 1].note,
+              "Stripe sync: removed refunded/disputed payment ($50)");
     EXPECT_EQ(doc().history[history].mrr, doc().history[history + 1].mrr);
     EXPECT_EQ(doc().history[history].at, doc().history[history + 1].at);
 
@@ -284,15 +310,18 @@ TEST_F(FlowTest, SyncRulesAndOutcomes) {
     platform.wall += 10 * 60000;
     fake.setKey("rk_test_rotated");
     EXPECT_TRUE(sync(false));
-    EXPECT_EQ(doc().settings.stripeLastSyncError, "Stripe key rejected \xE2\x80\x94 reconnect in Settings");
-    EXPECT_EQ(saved()["settings"]["stripeLastSyncError"], "Stripe key rejected \xE2\x80\x94 reconnect in Settings");
+    EXPECT_EQ(doc().settings.stripeLastSyncError,
+              "Stripe key rejected \xE2\x80\x94 reconnect in Settings");
+    EXPECT_EQ(saved()["settings"]["stripeLastSyncError"],
+              "Stripe key rejected \xE2\x80\x94 reconnect in Settings");
     const auto lastSync = doc().settings.stripeLastSyncAt;
 
     // A network failure in an unforced run records nothing and keeps the
     // older message; a forced one reports and stores it.
     fake.stop();
     EXPECT_TRUE(sync(false));
-    EXPECT_EQ(doc().settings.stripeLastSyncError, "Stripe key rejected \xE2\x80\x94 reconnect in Settings");
+    EXPECT_EQ(doc().settings.stripeLastSyncError,
+              "Stripe key rejected \xE2\x80\x94 reconnect in Settings");
     Status forced = sync(true);
     ASSERT_FALSE(forced);
     EXPECT_EQ(forced.failure().code, 0);
@@ -321,7 +350,9 @@ TEST_F(FlowTest, MissingPermissionAndAutoSyncOff) {
     Status forced = sync(true);
     ASSERT_FALSE(forced);
     EXPECT_EQ(forced.failure().code, 403);
-    EXPECT_EQ(doc().settings.stripeLastSyncError->rfind("Stripe key is missing a permission: The provided key", 0), 0u);
+    EXPECT_EQ(doc().settings.stripeLastSyncError->rfind(
+                  "Stripe key is missing a permission: The provided key", 0),
+              0u);
 
     // An unparsable last-sync time does not hold a run back.
     fake.deny("");
@@ -360,9 +391,10 @@ TEST_F(FlowTest, DeeplyNestedOrOversizedRepliesFailTheSyncWithAClearError) {
     connect();
     ASSERT_TRUE(call("stripe_connect_apply"));
     const Json before = saved();
-    const std::string nested = R"({"object":"list","data":)" + std::string(100000, '[') +
-                               std::string(100000, ']') + "}";
-    const std::string huge = R"({"object":"list","data":[],"padding":")" + std::string(17 << 20, 'x') + "\"}";
+    const std::string nested =
+        R"({"object":"list","data":)" + std::string(100000, '[') + std::string(100000, ']') + "}";
+    const std::string huge =
+        R"({"object":"list","data":[],"padding":")" + std::string(17 << 20, 'x') + "\"}";
     struct Case {
         int status;
         const std::string* body;

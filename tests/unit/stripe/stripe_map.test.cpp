@@ -1,8 +1,8 @@
 // Subscription and charge mapping: amounts, cadences, coupons, dates, names
 // and the notes for what cannot be imported.
-#include <gtest/gtest.h>
-
 #include "core/stripe_map.hpp"
+
+#include <gtest/gtest.h>
 
 namespace brightfold {
 namespace {
@@ -14,7 +14,9 @@ constexpr double kDec01 = 1764590400;
 
 Json item(Json unitAmount, const std::string& interval, int count = 1, Json quantity = 1) {
     Json i = {{"object", "subscription_item"},
-              {"price", {{"unit_amount", unitAmount}, {"recurring", {{"interval", interval}, {"interval_count", count}}}}}};
+              {"price",
+               {{"unit_amount", unitAmount},
+                {"recurring", {{"interval", interval}, {"interval_count", count}}}}}};
     if (!quantity.is_null()) i["quantity"] = quantity;
     return i;
 }
@@ -22,7 +24,8 @@ Json item(Json unitAmount, const std::string& interval, int count = 1, Json quan
 Json subscription(Json items, Json extra = Json::object()) {
     Json s = {{"id", "sub_1"},
               {"status", "active"},
-              {"customer", {{"id", "cus_1"}, {"object", "customer"}, {"name", "Acme"}, {"email", "a@x.test"}}},
+              {"customer",
+               {{"id", "cus_1"}, {"object", "customer"}, {"name", "Acme"}, {"email", "a@x.test"}}},
               {"currency", "usd"},
               {"start_date", kJan15},
               {"current_period_start", kDec01},
@@ -47,7 +50,8 @@ TEST(StripeMapSubscription, AmountAndCadence) {
         {"daily", Json::array({item(500, "day")}), 5, "daily"},
         {"weekly, no quantity", Json::array({item(700, "week", 1, nullptr)}), 7, "weekly"},
         {"yearly", Json::array({item(12000, "year")}), 120, "yearly"},
-        {"10/month + 120/year", Json::array({item(1000, "month"), item(12000, "year")}), 20, "monthly"},
+        {"10/month + 120/year", Json::array({item(1000, "month"), item(12000, "year")}), 20,
+         "monthly"},
     };
     for (const auto& c : cases) {
         std::vector<std::string> notes;
@@ -61,23 +65,29 @@ TEST(StripeMapSubscription, AmountAndCadence) {
 
 TEST(StripeMapSubscription, MeteredItems) {
     std::vector<std::string> notes;
-    auto mixed = mapSubscription(subscription(Json::array({item(1000, "month"), item(nullptr, "month")})), "USD", notes);
+    auto mixed = mapSubscription(
+        subscription(Json::array({item(1000, "month"), item(nullptr, "month")})), "USD", notes);
     ASSERT_TRUE(mixed);
     EXPECT_DOUBLE_EQ(mixed->amount, 10);
-    EXPECT_EQ(notes, std::vector<std::string>{"Acme: metered items ignored (fixed-price items imported)"});
+    EXPECT_EQ(notes,
+              std::vector<std::string>{"Acme: metered items ignored (fixed-price items imported)"});
 
     notes.clear();
-    EXPECT_FALSE(mapSubscription(subscription(Json::array({item(nullptr, "month")})), "USD", notes));
-    EXPECT_EQ(notes, std::vector<std::string>{"Acme: metered/usage-based pricing (no fixed amount)"});
+    EXPECT_FALSE(
+        mapSubscription(subscription(Json::array({item(nullptr, "month")})), "USD", notes));
+    EXPECT_EQ(notes,
+              std::vector<std::string>{"Acme: metered/usage-based pricing (no fixed amount)"});
 
     notes.clear();
     EXPECT_FALSE(mapSubscription(subscription(Json::array()), "USD", notes));
-    EXPECT_EQ(notes, std::vector<std::string>{"Acme: metered/usage-based pricing (no fixed amount)"});
+    EXPECT_EQ(notes,
+              std::vector<std::string>{"Acme: metered/usage-based pricing (no fixed amount)"});
 }
 
 TEST(StripeMapSubscription, Coupons) {
     auto withCoupon = [](Json coupon) {
-        return subscription(Json::array({item(4000, "month")}), {{"discount", {{"coupon", coupon}}}});
+        return subscription(Json::array({item(4000, "month")}),
+                            {{"discount", {{"coupon", coupon}}}});
     };
     struct Case {
         const char* label;
@@ -85,17 +95,34 @@ TEST(StripeMapSubscription, Coupons) {
         std::optional<double> amount;
         std::vector<std::string> notes;
     } cases[] = {
-        {"25% forever", {{"id", "Q"}, {"valid", true}, {"duration", "forever"}, {"percent_off", 25}}, 30, {}},
+        {"25% forever",
+         {{"id", "Q"}, {"valid", true}, {"duration", "forever"}, {"percent_off", 25}},
+         30,
+         {}},
         {"limited duration",
-         {{"id", "LAUNCH"}, {"name", "Launch"}, {"valid", true}, {"duration", "repeating"}, {"percent_off", 20}},
+         {{"id", "LAUNCH"},
+          {"name", "Launch"},
+          {"valid", true},
+          {"duration", "repeating"},
+          {"percent_off", 20}},
          40,
          {"Acme: coupon \"Launch\" ignored (only forever %-off coupons apply)"}},
         {"amount off, no name",
-         {{"id", "FIVE"}, {"name", nullptr}, {"valid", true}, {"duration", "forever"}, {"amount_off", 500}},
+         {{"id", "FIVE"},
+          {"name", nullptr},
+          {"valid", true},
+          {"duration", "forever"},
+          {"amount_off", 500}},
          40,
          {"Acme: coupon \"FIVE\" ignored (only forever %-off coupons apply)"}},
-        {"100% forever", {{"id", "FREE"}, {"valid", true}, {"duration", "forever"}, {"percent_off", 100}}, std::nullopt, {}},
-        {"invalid", {{"id", "OLD"}, {"valid", false}, {"duration", "once"}, {"percent_off", 50}}, 40, {}},
+        {"100% forever",
+         {{"id", "FREE"}, {"valid", true}, {"duration", "forever"}, {"percent_off", 100}},
+         std::nullopt,
+         {}},
+        {"invalid",
+         {{"id", "OLD"}, {"valid", false}, {"duration", "once"}, {"percent_off", 50}},
+         40,
+         {}},
     };
     for (const auto& c : cases) {
         std::vector<std::string> notes;
@@ -112,34 +139,40 @@ TEST(StripeMapSubscription, DatesAndState) {
     std::vector<std::string> notes;
     const Json monthly = Json::array({item(1000, "month")});
 
-    auto trial = mapSubscription(subscription(monthly, {{"status", "trialing"}, {"trial_end", kMar05}}), "USD", notes);
+    auto trial = mapSubscription(
+        subscription(monthly, {{"status", "trialing"}, {"trial_end", kMar05}}), "USD", notes);
     ASSERT_TRUE(trial);
     EXPECT_EQ(trial->since, "2025-03-05");
     EXPECT_EQ(trial->periodStart, "2025-12-01");
     EXPECT_FALSE(trial->until);
 
     auto canceled = mapSubscription(
-        subscription(monthly, {{"status", "canceled"}, {"ended_at", kJun10}, {"canceled_at", kMar05}}), "USD", notes);
+        subscription(monthly,
+                     {{"status", "canceled"}, {"ended_at", kJun10}, {"canceled_at", kMar05}}),
+        "USD", notes);
     ASSERT_TRUE(canceled);
     EXPECT_EQ(canceled->until, "2025-06-10");
-    auto canceledNoEnd =
-        mapSubscription(subscription(monthly, {{"status", "canceled"}, {"canceled_at", kMar05}}), "USD", notes);
+    auto canceledNoEnd = mapSubscription(
+        subscription(monthly, {{"status", "canceled"}, {"canceled_at", kMar05}}), "USD", notes);
     EXPECT_EQ(canceledNoEnd->until, "2025-03-05");
     auto scheduled = mapSubscription(subscription(monthly, {{"cancel_at", kJun10}}), "USD", notes);
     EXPECT_EQ(scheduled->until, "2025-06-10");
     EXPECT_TRUE(scheduled->active);
     EXPECT_EQ(scheduled->since, "2025-01-15");
 
-    auto paused = mapSubscription(subscription(monthly, {{"pause_collection", {{"behavior", "void"}}}}), "USD", notes);
+    auto paused = mapSubscription(
+        subscription(monthly, {{"pause_collection", {{"behavior", "void"}}}}), "USD", notes);
     EXPECT_FALSE(paused->active);
-    EXPECT_FALSE(mapSubscription(subscription(monthly, {{"status", "paused"}}), "USD", notes)->active);
+    EXPECT_FALSE(
+        mapSubscription(subscription(monthly, {{"status", "paused"}}), "USD", notes)->active);
 
     auto noPeriod = subscription(monthly);
     noPeriod.erase("current_period_start");
     EXPECT_EQ(mapSubscription(noPeriod, "USD", notes)->periodStart, "2025-01-15");
 
     for (const char* status : {"incomplete", "incomplete_expired", "unpaid"})
-        EXPECT_FALSE(mapSubscription(subscription(monthly, {{"status", status}}), "USD", notes)) << status;
+        EXPECT_FALSE(mapSubscription(subscription(monthly, {{"status", status}}), "USD", notes))
+            << status;
     EXPECT_TRUE(notes.empty());
 }
 
@@ -151,8 +184,12 @@ TEST(StripeMapSubscription, NamesAndCurrency) {
         const char* name;
         std::optional<std::string> customerId;
     } cases[] = {
-        {{{"customer", {{"id", "cus_2"}, {"name", nullptr}, {"email", "bea@x.test"}}}}, "bea@x.test", "cus_2"},
-        {{{"customer", {{"id", "cus_3"}, {"deleted", true}}}, {"description", "Old retainer"}}, "Old retainer", "cus_3"},
+        {{{"customer", {{"id", "cus_2"}, {"name", nullptr}, {"email", "bea@x.test"}}}},
+         "bea@x.test",
+         "cus_2"},
+        {{{"customer", {{"id", "cus_3"}, {"deleted", true}}}, {"description", "Old retainer"}},
+         "Old retainer",
+         "cus_3"},
         {{{"customer", "cus_4"}, {"description", "Plain id"}}, "Plain id", "cus_4"},
         {{{"customer", nullptr}, {"description", nullptr}}, "Stripe sub_1", std::nullopt},
     };
@@ -169,9 +206,10 @@ TEST(StripeMapSubscription, NamesAndCurrency) {
 }
 
 Json charge(Json extra = Json::object()) {
-    Json c = {{"id", "ch_1"},    {"paid", true},        {"captured", true},       {"refunded", false},
-              {"disputed", false}, {"amount", 10000},    {"amount_refunded", 0},   {"currency", "usd"},
-              {"created", kDec01}, {"customer", "cus_1"}, {"description", "Logo"}, {"invoice", nullptr}};
+    Json c = {{"id", "ch_1"},         {"paid", true},          {"captured", true},
+              {"refunded", false},    {"disputed", false},     {"amount", 10000},
+              {"amount_refunded", 0}, {"currency", "usd"},     {"created", kDec01},
+              {"customer", "cus_1"},  {"description", "Logo"}, {"invoice", nullptr}};
     for (auto& [k, v] : extra.items()) c[k] = v;
     return c;
 }
@@ -183,16 +221,19 @@ TEST(StripeMapSubscription, AmountsInEachCurrencysUnits) {
         const char* currency;
         double unitAmount;
         double amount;
-    } cases[] = {{"jpy", 1500, 1500}, {"KRW", 9900, 9900}, {"xof", 5000, 5000}, {"usd", 1500, 15},
-                 {"isk", 150000, 1500}, {"huf", 299000, 2990}, {"kwd", 12500, 12.5}};
+    } cases[] = {{"jpy", 1500, 1500}, {"KRW", 9900, 9900},   {"xof", 5000, 5000},
+                 {"usd", 1500, 15},   {"isk", 150000, 1500}, {"huf", 299000, 2990},
+                 {"kwd", 12500, 12.5}};
     for (const auto& c : cases) {
         std::vector<std::string> notes;
         const std::string app = c.currency;
-        auto mapped = mapSubscription(subscription(Json::array({item(c.unitAmount, "month")}), {{"currency", c.currency}}),
-                                      app, notes);
+        auto mapped = mapSubscription(
+            subscription(Json::array({item(c.unitAmount, "month")}), {{"currency", c.currency}}),
+            app, notes);
         ASSERT_TRUE(mapped) << c.currency;
         EXPECT_DOUBLE_EQ(mapped->amount, c.amount) << c.currency;
-        auto paid = mapCharge(charge({{"currency", c.currency}, {"amount", c.unitAmount}}), app, notes, nullptr);
+        auto paid = mapCharge(charge({{"currency", c.currency}, {"amount", c.unitAmount}}), app,
+                              notes, nullptr);
         ASSERT_TRUE(paid) << c.currency;
         EXPECT_DOUBLE_EQ(paid->amount, c.amount) << c.currency;
     }
@@ -208,14 +249,18 @@ TEST(StripeMapCharge, ImportsAndDrops) {
     EXPECT_EQ(plain->customerId, "cus_1");
     EXPECT_EQ(plain->note, "Logo");
 
-    EXPECT_DOUBLE_EQ(mapCharge(charge({{"amount_refunded", 3000}}), "USD", notes, nullptr)->amount, 70);
-    auto expandedCustomer = mapCharge(charge({{"customer", {{"id", "cus_9"}}}, {"description", nullptr}}), "USD", notes, nullptr);
+    EXPECT_DOUBLE_EQ(mapCharge(charge({{"amount_refunded", 3000}}), "USD", notes, nullptr)->amount,
+                     70);
+    auto expandedCustomer = mapCharge(
+        charge({{"customer", {{"id", "cus_9"}}}, {"description", nullptr}}), "USD", notes, nullptr);
     EXPECT_EQ(expandedCustomer->customerId, "cus_9");
     EXPECT_EQ(expandedCustomer->note, "");
-    EXPECT_TRUE(mapCharge(charge({{"invoice", {{"id", "in_1"}, {"subscription", nullptr}}}}), "USD", notes, nullptr));
+    EXPECT_TRUE(mapCharge(charge({{"invoice", {{"id", "in_1"}, {"subscription", nullptr}}}}), "USD",
+                          notes, nullptr));
 
     EXPECT_FALSE(mapCharge(charge({{"paid", false}}), "USD", notes, nullptr));
-    EXPECT_FALSE(mapCharge(charge({{"invoice", {{"id", "in_1"}, {"subscription", "sub_1"}}}}), "USD", notes, nullptr));
+    EXPECT_FALSE(mapCharge(charge({{"invoice", {{"id", "in_1"}, {"subscription", "sub_1"}}}}),
+                           "USD", notes, nullptr));
     EXPECT_FALSE(mapCharge(charge({{"invoice", "in_1"}}), "USD", notes, nullptr));
     EXPECT_FALSE(mapCharge(charge({{"captured", false}}), "USD", notes, nullptr));
     EXPECT_FALSE(mapCharge(charge({{"amount_refunded", 10000}}), "USD", notes, nullptr));
@@ -227,7 +272,8 @@ TEST(StripeMapCharge, ImportsAndDrops) {
 
 TEST(StripeMapCharge, RefundsAndDisputesVoid) {
     std::vector<std::string> notes;
-    auto refunded = mapCharge(charge({{"refunded", true}, {"amount_refunded", 10000}}), "USD", notes, nullptr);
+    auto refunded =
+        mapCharge(charge({{"refunded", true}, {"amount_refunded", 10000}}), "USD", notes, nullptr);
     ASSERT_TRUE(refunded);
     EXPECT_TRUE(refunded->voided);
     EXPECT_DOUBLE_EQ(refunded->amount, 0);

@@ -1,8 +1,8 @@
 // Merging snapshots into the document: creation, updates with rate history,
 // churn and reopening, adoption of linked incomes, exclusions and payments.
-#include <gtest/gtest.h>
-
 #include "core/stripe_merge.hpp"
+
+#include <gtest/gtest.h>
 
 namespace brightfold {
 namespace {
@@ -23,7 +23,8 @@ SubscriptionCandidate sub(const std::string& id, const std::string& name, double
     return c;
 }
 
-ChargeCandidate chargeImport(const std::string& id, double amount, std::optional<std::string> customer = std::nullopt) {
+ChargeCandidate chargeImport(const std::string& id, double amount,
+                             std::optional<std::string> customer = std::nullopt) {
     ChargeCandidate c;
     c.stripeId = id;
     c.customerId = std::move(customer);
@@ -45,15 +46,17 @@ TEST(StripeMerge, CreatesIncomesAndPaymentsWithNotes) {
     DataDocument doc = defaultDocument();
     StripeSnapshot snap;
     snap.subs = {sub("sub_a", "Acme", 60), sub("sub_b", "Bea", 49.99, "2025-03-05")};
-    snap.charges = {chargeImport("ch_1", 50, "cus_sub_a"), chargeImport("ch_2", 70.5), chargeVoid("ch_3")};
+    snap.charges = {chargeImport("ch_1", 50, "cus_sub_a"), chargeImport("ch_2", 70.5),
+                    chargeVoid("ch_3")};
     SyncSummary s = mergeStripeSnapshot(doc, snap, {}, {}, kNow);
 
     EXPECT_EQ(s.created, 2);
     EXPECT_EQ(s.payments, 2);
     EXPECT_DOUBLE_EQ(s.paymentsTotal, 120.5);
-    EXPECT_EQ(s.notes, (std::vector<std::string>{"Stripe sync: added Acme ($60 per month)",
-                                                 "Stripe sync: added Bea ($49.99 per month, ends Mar 5, 2025)",
-                                                 "Stripe sync: imported 2 payments ($120.5)"}));
+    EXPECT_EQ(s.notes, (std::vector<std::string>{
+                           "Stripe sync: added Acme ($60 per month)",
+                           "Stripe sync: added Bea ($49.99 per month, ends Mar 5, 2025)",
+                           "Stripe sync: imported 2 payments ($120.5)"}));
     ASSERT_EQ(doc.incomes.size(), 2u);
     const Income& acme = doc.incomes[0];
     EXPECT_EQ(acme.source, "stripe");
@@ -94,7 +97,8 @@ TEST(StripeMerge, FollowsStripeButKeepsTheUsersName) {
     snap.subs[0].since = "2025-01-16";
     snap.subs[0].active = false;
     SyncSummary s = mergeStripeSnapshot(doc, snap, {}, {}, kNow);
-    EXPECT_EQ(s.notes, std::vector<std::string>{"Stripe sync: My best client rate changed to $80 per month"});
+    EXPECT_EQ(s.notes, std::vector<std::string>{
+                           "Stripe sync: My best client rate changed to $80 per month"});
     EXPECT_EQ(s.updated, 1);
     const Income& i = doc.incomes[0];
     EXPECT_EQ(i.name, "My best client");
@@ -154,9 +158,11 @@ TEST(StripeMerge, LinksAdoptAndExclusionsProtect) {
     StripeSnapshot snap;
     snap.subs = {sub("sub_a", "Acme", 60), sub("sub_skip", "Skip", 10)};
     snap.charges = {chargeVoid("ch_x"), chargeImport("ch_new", 5)};
-    SyncSummary s = mergeStripeSnapshot(doc, snap, {{"sub_a", "aaaa0001"}}, {"sub_skip", "ch_x", "ch_new"}, kNow);
+    SyncSummary s = mergeStripeSnapshot(doc, snap, {{"sub_a", "aaaa0001"}},
+                                        {"sub_skip", "ch_x", "ch_new"}, kNow);
     EXPECT_EQ(s.created, 0);
-    EXPECT_EQ(s.notes, std::vector<std::string>{"Stripe sync: Acme retainer rate changed to $60 per month"});
+    EXPECT_EQ(s.notes,
+              std::vector<std::string>{"Stripe sync: Acme retainer rate changed to $60 per month"});
     ASSERT_EQ(doc.incomes.size(), 1u);
     EXPECT_EQ(doc.incomes[0].source, "stripe");
     EXPECT_EQ(doc.incomes[0].stripeId, "sub_a");
@@ -181,7 +187,8 @@ TEST(StripeMerge, PaymentsFollowRefundsAndDisputes) {
 
     snap.charges = {chargeVoid("ch_2"), chargeVoid("ch_unknown")};
     SyncSummary voided = mergeStripeSnapshot(doc, snap, {}, {}, kNow);
-    EXPECT_EQ(voided.notes, std::vector<std::string>{"Stripe sync: removed refunded/disputed payment ($40)"});
+    EXPECT_EQ(voided.notes,
+              std::vector<std::string>{"Stripe sync: removed refunded/disputed payment ($40)"});
     ASSERT_EQ(doc.payments.size(), 1u);
     EXPECT_EQ(doc.payments[0].stripeId, "ch_1");
 }

@@ -3,8 +3,8 @@
 // timeout, connection reuse and delivery on the main loop.
 #include <gtest/gtest.h>
 
-#include "app/stripe/stripe_error.hpp"
 #include "adapters/stripe/curl_relay.hpp"
+#include "app/stripe/stripe_error.hpp"
 #include "stripe_test_support.hpp"
 
 namespace brightfold {
@@ -20,7 +20,8 @@ protected:
         fake.loadDirectory(testing::fixturesDir("basic"));
         ASSERT_TRUE(keys->store(kTestKey));
     }
-    Result<std::string> get(const std::string& path, const StripeQuery& query = {}, CurlRelayOptions options = {}) {
+    Result<std::string> get(const std::string& path, const StripeQuery& query = {},
+                            CurlRelayOptions options = {}) {
         CurlStripeClient client(*keys, fake.base(), options);
         return client.get(path, query);
     }
@@ -30,8 +31,10 @@ protected:
 };
 
 TEST(StripeRelayRules, PathChecks) {
-    for (const char* ok : {"subscriptions", "charges/ch_123", "", "charges"}) EXPECT_TRUE(stripePathAllowed(ok)) << ok;
-    for (const char* bad : {"/charges", "../secret", "charges/../x", "charges/..", "https://evil.test/v1/x", "a://b"})
+    for (const char* ok : {"subscriptions", "charges/ch_123", "", "charges"})
+        EXPECT_TRUE(stripePathAllowed(ok)) << ok;
+    for (const char* bad :
+         {"/charges", "../secret", "charges/../x", "charges/..", "https://evil.test/v1/x", "a://b"})
         EXPECT_FALSE(stripePathAllowed(bad)) << bad;
 }
 
@@ -64,7 +67,8 @@ TEST(StripeRelayRules, ErrorsForHttpAnswersAndTheirReplyTexts) {
 }
 
 TEST_F(RelayTest, SendsTheKeyTheVersionAndTheQueryInOrder) {
-    auto body = get("subscriptions", {{"status", "all"}, {"expand[]", "data.customer"}, {"limit", "1"}});
+    auto body =
+        get("subscriptions", {{"status", "all"}, {"expand[]", "data.customer"}, {"limit", "1"}});
     ASSERT_TRUE(body) << body.error();
     Json page = Json::parse(body.value());
     EXPECT_EQ(page["data"].size(), 1u);
@@ -104,7 +108,9 @@ TEST_F(RelayTest, FailureTexts) {
 TEST_F(RelayTest, KeyringFailureAndTimeout) {
     struct BrokenKeys final : KeyStore {
         Status store(const std::string&) override { return fail("no keyring"); }
-        Result<std::optional<std::string>> read() override { return fail("The name org.freedesktop.secrets was not provided"); }
+        Result<std::optional<std::string>> read() override {
+            return fail("The name org.freedesktop.secrets was not provided");
+        }
         Status clear() override { return fail("no keyring"); }
     } broken;
     CurlStripeClient client(broken, fake.base(), {});
@@ -153,7 +159,8 @@ TEST_F(RelayTest, RepliesArriveOnTheMainLoop) {
     testing::StripeTestPlatform platform;
     CurlStripeRelay relay(platform, *keys, fake.base());
     std::optional<Result<std::string>> first, second;
-    relay.request("charges/ch_direct", {{"expand[]", "invoice"}}, [&](Result<std::string> r) { first = std::move(r); });
+    relay.request("charges/ch_direct", {{"expand[]", "invoice"}},
+                  [&](Result<std::string> r) { first = std::move(r); });
     relay.request("charges/ch_missing", {}, [&](Result<std::string> r) { second = std::move(r); });
     ASSERT_TRUE(platform.runUntil([&] { return first && second; }));
     ASSERT_TRUE(*first);

@@ -31,6 +31,8 @@ public:
     }
 };
 
-inline std::string fixturesDir(const std::string& set) { return std::string(BRIGHTFOLD_STRIPE_FIXTURES) + "/" + set; }
+inline std::string fixturesDir(const std::string& set) {
+    return std::string(BRIGHTFOLD_STRIPE_FIXTURES) + "/" + set;
+}
 
 }  // namespace brightfold::testing

@@ -119,8 +119,12 @@ public:
         return {};
     }
 
-    std::optional<std::string> openFileDialog(const FileDialogOptions&) override { return std::nullopt; }
-    std::optional<std::string> saveFileDialog(const FileDialogOptions&) override { return std::nullopt; }
+    std::optional<std::string> openFileDialog(const FileDialogOptions&) override {
+        return std::nullopt;
+    }
+    std::optional<std::string> saveFileDialog(const FileDialogOptions&) override {
+        return std::nullopt;
+    }
     Status writeClipboardImage(const std::vector<std::uint8_t>&) override { return {}; }
     std::optional<bool> launchAtLoginEnabled() override { return false; }
     Status setLaunchAtLogin(bool) override { return {}; }

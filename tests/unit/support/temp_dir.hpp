@@ -12,7 +12,8 @@ namespace brightfold::testing {
 class TempDir {
 public:
     TempDir() {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "brightfold-test-XXXXXX").string();
+        std::string tmpl =
+            (std::filesystem::temp_directory_path() / "brightfold-test-XXXXXX").string();
         path_ = mkdtemp(tmpl.data());
     }
     ~TempDir() {

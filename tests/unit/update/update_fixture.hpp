@@ -107,7 +107,8 @@ protected:
             "    if kind == 'fifo':\n"
             "        i.type = tarfile.FIFOTYPE; t.addfile(i); return\n"
             "    if kind == 'device':\n"
-            "        i.type = tarfile.CHRTYPE; i.devmajor = 1; i.devminor = 3; t.addfile(i); return\n"
+            "        i.type = tarfile.CHRTYPE; i.devmajor = 1; i.devminor = 3; t.addfile(i); "
+            "return\n"
             "    data = content.encode()\n"
             "    i.size = len(data); i.mode = {'exe': 0o755, 'setid': 0o7755}.get(kind, 0o644)\n"
             "    t.addfile(i, io.BytesIO(data))\n";

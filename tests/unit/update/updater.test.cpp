@@ -5,10 +5,10 @@
 #include <atomic>
 #include <functional>
 
-#include "core/json.hpp"
 #include "adapters/update/install.hpp"
-#include "core/update/manifest.hpp"
 #include "adapters/update/release_comment.hpp"
+#include "core/json.hpp"
+#include "core/update/manifest.hpp"
 #include "update_fixture.hpp"
 #include "update_server.hpp"
 
@@ -20,7 +20,6 @@ namespace {
 using testing::base64;
 using testing::readFile;
 using testing::UpdateServer;
-
 
 class UpdaterTest : public testing::Scratch {
 protected:

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "app/dashboard/chart_view.hpp"
+#include "app/main_fixtures.hpp"
 #include "core/format.hpp"
 #include "core/revenue.hpp"
-#include "app/main_fixtures.hpp"
 
 namespace brightfold {
 namespace {
@@ -14,8 +14,8 @@ TEST(MainChart, NiceStep) {
     const struct {
         double x, step;
     } cases[] = {
-        {1530, 2000}, {360, 500},  {4444.2, 5000}, {0.36, 0.5}, {1, 1},     {2, 2},
-        {2.5, 2.5},   {2.6, 5},    {5, 5},         {7, 10},     {10, 10},   {0.001, 0.001},
+        {1530, 2000}, {360, 500}, {4444.2, 5000}, {0.36, 0.5}, {1, 1},   {2, 2},
+        {2.5, 2.5},   {2.6, 5},   {5, 5},         {7, 10},     {10, 10}, {0.001, 0.001},
     };
     for (const auto& c : cases) EXPECT_DOUBLE_EQ(niceStep(c.x), c.step) << c.x;
 }
@@ -31,7 +31,8 @@ TEST(MainChart, ScaleFromTheLargestSample) {
     const struct {
         double mrr, step, top;
         std::size_t ticks;
-    } cases[] = {{4250, 2000, 6000, 4}, {1000, 500, 1500, 4}, {12345, 5000, 15000, 4}, {0.5, 0.5, 1.5, 4}};
+    } cases[] = {
+        {4250, 2000, 6000, 4}, {1000, 500, 1500, 4}, {12345, 5000, 15000, 4}, {0.5, 0.5, 1.5, 4}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.mrr);
         const ChartModel m = modelOf({income("a", "A", c.mrr)}, "3m", now);
@@ -74,11 +75,21 @@ TEST(MainChart, BadgeTexts) {
         const char* tone;
         const char* full;
     } cases[] = {
-        {"up with percent", {income("a", "A", 1000), income("b", "B", 80, "monthly", monthAgo)}, "3m", "up",
+        {"up with percent",
+         {income("a", "A", 1000), income("b", "B", 80, "monthly", monthAgo)},
+         "3m",
+         "up",
          "▲ +$80 (+8%) past 3 months"},
-        {"down keeps its hyphen", {income("a", "A", 1000), ended}, "3m", "down", "▼ −$300 (-23%) past 3 months"},
+        {"down keeps its hyphen",
+         {income("a", "A", 1000), ended},
+         "3m",
+         "down",
+         "▼ −$300 (-23%) past 3 months"},
         {"flat", {income("a", "A", 1000)}, "1w", "flat", "No change past week"},
-        {"from below 1 has no percent", {old, income("b", "B", 500, "monthly", monthAgo)}, "3m", "up",
+        {"from below 1 has no percent",
+         {old, income("b", "B", 500, "monthly", monthAgo)},
+         "3m",
+         "up",
          "▲ +$500 past 3 months"},
     };
     for (const auto& c : cases) {

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "app/dashboard/dashboard_view.hpp"
-#include "core/revenue.hpp"
 #include "app/main_fixtures.hpp"
+#include "core/revenue.hpp"
 
 namespace brightfold {
 namespace {
@@ -34,7 +34,9 @@ TEST(MainGoalHint, FollowsTheForecast) {
         SCOPED_TRACE(c.label);
         const TimeMs now = noon(2025, 3, 1);
         std::vector<Income> incomes = {income("a", "Acme", c.growing ? 1000 : 4200)};
-        if (c.growing) incomes.push_back(income("b", "Beta", 600, "monthly", localDateString(now - 30 * kDayMs)));
+        if (c.growing)
+            incomes.push_back(
+                income("b", "Beta", 600, "monthly", localDateString(now - 30 * kDayMs)));
         const double mrr = totalMrr(incomes, now);
         const Goal g = goal("g", "Goal", c.target, "mrr", c.deadline);
         EXPECT_EQ(goalHint(g, mrrTimeline(incomes), mrr, "USD", now), c.expected);
@@ -46,7 +48,8 @@ TEST(MainGoalHint, NeedsFigureForArrGoalsIsMonthlyMrr) {
     const TimeMs now = noon(2025, 1, 1);
     const std::vector<Income> incomes = {income("a", "Acme", 1000)};
     const Goal g = goal("g", "Goal", 64800, "arr", "2025-12-31");
-    EXPECT_EQ(goalHint(g, mrrTimeline(incomes), 1000, "USD", now), "needs +$369 MRR/mo to hit Dec 31, 2025");
+    EXPECT_EQ(goalHint(g, mrrTimeline(incomes), 1000, "USD", now),
+              "needs +$369 MRR/mo to hit Dec 31, 2025");
 }
 
 TEST(MainDashboard, PrimaryGoalCardAndGoalLines) {
@@ -131,7 +134,9 @@ TEST(MainYears, HiddenYearCountAndRangeTexts) {
     const Json five = yearsCard(paymentsInYears(2021, 2025), false, noon(2025, 6, 1));
     EXPECT_TRUE(five["more"].is_null());
     EXPECT_TRUE(five["showRecentOnly"].is_null());
-    EXPECT_TRUE(Json(yearsCard(paymentsInYears(2021, 2025), true, noon(2025, 6, 1)))["showRecentOnly"].is_null());
+    EXPECT_TRUE(
+        Json(yearsCard(paymentsInYears(2021, 2025), true, noon(2025, 6, 1)))["showRecentOnly"]
+            .is_null());
 }
 
 TEST(MainYears, PaymentColumnsOnlyWhenSomeYearHasPayments) {
@@ -213,8 +218,10 @@ TEST(MainEarned, SummerViewCaptionsAndWindow) {
         const char* tooltip;
         const char* figure;
     } cases[] = {
-        {noon(2025, 5, 31), "Earned last summer", "Showing Jun 1 – Aug 31, 2024 — click for all time", "$100"},
-        {noon(2025, 6, 3), "Earned this summer", "Showing Jun 1 – Aug 31, 2025 — click for all time", "$40"},
+        {noon(2025, 5, 31), "Earned last summer",
+         "Showing Jun 1 – Aug 31, 2024 — click for all time", "$100"},
+        {noon(2025, 6, 3), "Earned this summer",
+         "Showing Jun 1 – Aug 31, 2025 — click for all time", "$40"},
     };
     for (const auto& c : cases) {
         const Json card = earnedCard(doc, true, c.now);
@@ -225,7 +232,8 @@ TEST(MainEarned, SummerViewCaptionsAndWindow) {
         ASSERT_EQ(card["bySource"].size(), 1u);
         EXPECT_EQ(card["bySource"][0]["share"], "100%");
     }
-    EXPECT_EQ(Json(earnedCard(doc, false, noon(2025, 6, 3)))["summerToggle"]["tooltip"], "Show this summer only");
+    EXPECT_EQ(Json(earnedCard(doc, false, noon(2025, 6, 3)))["summerToggle"]["tooltip"],
+              "Show this summer only");
 }
 
 // ---- header, figures, lists ------------------------------------------------
@@ -314,12 +322,14 @@ TEST(MainIncomeCard, SinceFallsBackToCreatedAtAndEmptyStates) {
     Json card = Json(dashboardView(empty, {}, noon(2025, 4, 1)))["incomeCard"];
     EXPECT_TRUE(card["count"].is_null());
     EXPECT_EQ(card["empty"]["title"], "No income yet");
-    EXPECT_EQ(card["empty"]["text"], "Import your subscriptions from Stripe, or add income by hand.");
+    EXPECT_EQ(card["empty"]["text"],
+              "Import your subscriptions from Stripe, or add income by hand.");
     EXPECT_EQ(card["empty"]["connectStripe"], "Connect Stripe…");
     EXPECT_EQ(card["empty"]["addManually"], "or add income manually");
     empty.settings.stripeConnected = true;
     card = Json(dashboardView(empty, {}, noon(2025, 4, 1)))["incomeCard"];
-    EXPECT_EQ(card["empty"]["text"], "Add your first income source to start tracking recurring revenue.");
+    EXPECT_EQ(card["empty"]["text"],
+              "Add your first income source to start tracking recurring revenue.");
     EXPECT_TRUE(card["empty"]["connectStripe"].is_null());
     EXPECT_TRUE(card["empty"]["addManually"].is_null());
 }
@@ -347,19 +357,22 @@ TEST(MainPaymentsCard, RowsSummaryAndSources) {
     EXPECT_EQ(view["sources"][0]["name"], "Acme");
     EXPECT_EQ(view["sources"][1]["name"], "beta");
 
-    const Json empty = Json(dashboardView(defaultDocument(), {}, noon(2025, 3, 10)))["paymentsCard"];
+    const Json empty =
+        Json(dashboardView(defaultDocument(), {}, noon(2025, 3, 10)))["paymentsCard"];
     EXPECT_TRUE(empty["summary"].is_null());
     EXPECT_EQ(empty["empty"]["title"], "No payments yet");
 }
 
 TEST(MainDashboard, LongListsArePagedWithExactSums) {
     DataDocument doc = defaultDocument();
-    for (int i = 0; i < 60; ++i) doc.incomes.push_back(income("i" + std::to_string(i), "Client", 10 + i));
+    for (int i = 0; i < 60; ++i)
+        doc.incomes.push_back(income("i" + std::to_string(i), "Client", 10 + i));
     // 130 payments over a few days, many on the same day and created at the
     // same time: the pages must follow the full order exactly.
     for (int i = 0; i < 130; ++i) {
-        Payment p = payment("p" + std::to_string(i), 1 + i % 7, "2025-03-0" + std::to_string(1 + i % 4),
-                            i % 3 == 0 ? std::optional<std::string>("i5") : std::nullopt);
+        Payment p =
+            payment("p" + std::to_string(i), 1 + i % 7, "2025-03-0" + std::to_string(1 + i % 4),
+                    i % 3 == 0 ? std::optional<std::string>("i5") : std::nullopt);
         p.createdAt = "2025-03-01T00:00:0" + std::to_string(i % 2) + ".000Z";
         doc.payments.push_back(p);
     }

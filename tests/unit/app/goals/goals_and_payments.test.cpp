@@ -1,13 +1,13 @@
 #include <gtest/gtest.h>
 
 #include "app/goals/goal_actions.hpp"
-#include "app/payments/payment_actions.hpp"
-#include "app/settings/settings_actions.hpp"
-#include "app/kit/editor_fields.hpp"
 #include "app/goals/goal_editor.hpp"
 #include "app/income/income_editor.hpp"
-#include "app/payments/payment_editor.hpp"
+#include "app/kit/editor_fields.hpp"
 #include "app/main_fixtures.hpp"
+#include "app/payments/payment_actions.hpp"
+#include "app/payments/payment_editor.hpp"
+#include "app/settings/settings_actions.hpp"
 
 namespace brightfold {
 namespace {
@@ -122,7 +122,8 @@ TEST(MainGoalActions, EditingRewritesFieldsAndClearsAchievedAt) {
 TEST(MainPaymentEditor, InitChoosesTheSource) {
     DataDocument doc = defaultDocument();
     doc.incomes = {income("b", "beta", 1), income("a", "Acme", 1)};
-    doc.payments = {payment("p1", 500, "2025-02-01", "gone", "Old"), payment("p2", 20, "2025-02-02", "b")};
+    doc.payments = {payment("p1", 500, "2025-02-01", "gone", "Old"),
+                    payment("p2", 20, "2025-02-02", "b")};
     const TimeMs now = noon(2025, 3, 1);
 
     Json init = paymentEditorInit(doc, nullptr, std::nullopt, now);
@@ -134,13 +135,17 @@ TEST(MainPaymentEditor, InitChoosesTheSource) {
     EXPECT_EQ(init["sources"][1]["label"], "Acme");
     EXPECT_EQ(init["sources"][2]["label"], "beta");
 
-    EXPECT_EQ(Json(paymentEditorInit(doc, nullptr, std::string("a"), now))["draft"]["incomeId"], "a");
-    EXPECT_EQ(Json(paymentEditorInit(doc, nullptr, std::string("gone"), now))["draft"]["incomeId"], "");
+    EXPECT_EQ(Json(paymentEditorInit(doc, nullptr, std::string("a"), now))["draft"]["incomeId"],
+              "a");
+    EXPECT_EQ(Json(paymentEditorInit(doc, nullptr, std::string("gone"), now))["draft"]["incomeId"],
+              "");
     init = paymentEditorInit(doc, &doc.payments[0], std::nullopt, now);
     EXPECT_EQ(init["title"], "Edit payment");
     EXPECT_EQ(init["draft"]["incomeId"], "");  // its income was deleted
     EXPECT_EQ(init["draft"]["amount"], "500");
-    EXPECT_EQ(Json(paymentEditorInit(doc, &doc.payments[1], std::nullopt, now))["draft"]["incomeId"], "b");
+    EXPECT_EQ(
+        Json(paymentEditorInit(doc, &doc.payments[1], std::nullopt, now))["draft"]["incomeId"],
+        "b");
 }
 
 TEST(MainPaymentEditor, Validity) {
@@ -148,13 +153,15 @@ TEST(MainPaymentEditor, Validity) {
         const char* amount;
         const char* date;
         bool valid;
-    } cases[] = {{"500", "2025-03-01", true}, {"0", "2025-03-01", false}, {"-1", "2025-03-01", false},
-                 {"500", "", false},          {"", "2025-03-01", false}, {"0.01", "2025-03-01", true}};
+    } cases[] = {{"500", "2025-03-01", true}, {"0", "2025-03-01", false},
+                 {"-1", "2025-03-01", false}, {"500", "", false},
+                 {"", "2025-03-01", false},   {"0.01", "2025-03-01", true}};
     for (const auto& c : cases) {
         PaymentDraft d;
         d.amount = c.amount;
         d.date = c.date;
-        EXPECT_EQ(Json(paymentEditorPreview(defaultDocument(), d))["valid"], c.valid) << c.amount << " " << c.date;
+        EXPECT_EQ(Json(paymentEditorPreview(defaultDocument(), d))["valid"], c.valid)
+            << c.amount << " " << c.date;
     }
 }
 
@@ -194,7 +201,8 @@ TEST(MainPaymentActions, SaveNotesAndEdits) {
     d.date = "03/01/2025";
     EXPECT_FALSE(paymentRecordFromDraft(doc, d).ok());
     d.date = "2025-03-01";
-    EXPECT_FALSE(savePayment(doc, std::string("none"), paymentRecordFromDraft(doc, d).value(), now).ok());
+    EXPECT_FALSE(
+        savePayment(doc, std::string("none"), paymentRecordFromDraft(doc, d).value(), now).ok());
 }
 
 TEST(MainPaymentActions, DeleteExcludesStripeCharges) {
@@ -212,9 +220,10 @@ TEST(MainPaymentActions, DeleteExcludesStripeCharges) {
 }
 
 TEST(MainSettingsActions, SaveAndReset) {
-    const Json good = {{"menubarDisplay", "goal"}, {"currency", "EUR"}, {"theme", "dark"},
-                       {"launchAtLogin", true},     {"notifyGoal", false}, {"notifyMonthly", false},
-                       {"hotkeyEnabled", false},    {"stripeAutoSync", false}};
+    const Json good = {{"menubarDisplay", "goal"}, {"currency", "EUR"},
+                       {"theme", "dark"},          {"launchAtLogin", true},
+                       {"notifyGoal", false},      {"notifyMonthly", false},
+                       {"hotkeyEnabled", false},   {"stripeAutoSync", false}};
     auto record = settingsRecordFromJson(good);
     ASSERT_TRUE(record.ok());
     DataDocument doc = defaultDocument();
@@ -253,12 +262,26 @@ TEST(EditorAmounts, ReadLikeTheCsvAmountsAndRefuseExponentsAndHugeValues) {
         const char* text;
         std::optional<double> value;
     } cases[] = {
-        {"12,50", 12.5},       {"12,5", 12.5},          {"1,250", 1250},     {"1.234,56", 1234.56},
-        {"1,234.56", 1234.56}, {"1234.567", 1234.567},  {" 49.5 ", 49.5},    {"6000", 6000},
-        {".5", 0.5},           {"-5", -5},              {"1e5", std::nullopt}, {"1E5", std::nullopt},
-        {"abc", std::nullopt}, {"", std::nullopt},      {",", std::nullopt}, {"inf", std::nullopt},
-        {"0x10", std::nullopt}, {"$12", std::nullopt},
-        {"999999999999", 999999999999.0},             {"1000000000000", std::nullopt},
+        {"12,50", 12.5},
+        {"12,5", 12.5},
+        {"1,250", 1250},
+        {"1.234,56", 1234.56},
+        {"1,234.56", 1234.56},
+        {"1234.567", 1234.567},
+        {" 49.5 ", 49.5},
+        {"6000", 6000},
+        {".5", 0.5},
+        {"-5", -5},
+        {"1e5", std::nullopt},
+        {"1E5", std::nullopt},
+        {"abc", std::nullopt},
+        {"", std::nullopt},
+        {",", std::nullopt},
+        {"inf", std::nullopt},
+        {"0x10", std::nullopt},
+        {"$12", std::nullopt},
+        {"999999999999", 999999999999.0},
+        {"1000000000000", std::nullopt},
         {"12345678901234567890", std::nullopt},
     };
     for (const auto& c : cases) {

@@ -200,7 +200,8 @@ TEST(ImportFixtures, FilesThatCannotBeImportedSayWhy) {
     } cases[] = {
         {write("empty.csv", ""), kImportFileLimit, "empty.csv is empty."},
         {write("blank.csv", " , ,\r\n\r\n"), kImportFileLimit, "blank.csv has no rows to import."},
-        {write("photo.csv", std::string("\x89PNG\r\n\x1A\n\0\0\0\rIHDR", 16)), kImportFileLimit, "isn't text"},
+        {write("photo.csv", std::string("\x89PNG\r\n\x1A\n\0\0\0\rIHDR", 16)), kImportFileLimit,
+         "isn't text"},
         {write("big.csv", std::string(2048, 'x')), 1024, "big.csv is larger than"},
         {dir.file("missing.csv"), kImportFileLimit, "Couldn't open missing.csv"},
         {dir.path(), kImportFileLimit, "isn't a file"},
@@ -227,11 +228,13 @@ TEST(ImportDialog, EuropeanBankFile) {
     ImportChoices choices = initialImportChoices(f);
     ImportDialogView v = importDialogView(f, choices, {}, {{"i1", "Acme"}}, "EUR");
     EXPECT_EQ(v.title, "Import payments");
-    EXPECT_EQ(v.fileFacts, "Windows-1252 \u00B7 separated by semicolons \u00B7 1 title line left out");
+    EXPECT_EQ(v.fileFacts,
+              "Windows-1252 \u00B7 separated by semicolons \u00B7 1 title line left out");
     EXPECT_FALSE(v.notice);
     std::vector<std::string> names;
     for (const auto& c : v.columns) names.push_back(c.label);
-    EXPECT_THAT(names, ElementsAre("Buchungstag", "Verwendungszweck", "Betrag (EUR)", "W\u00E4hrung"));
+    EXPECT_THAT(names,
+                ElementsAre("Buchungstag", "Verwendungszweck", "Betrag (EUR)", "W\u00E4hrung"));
     ASSERT_EQ(v.sources.size(), 2u);
     EXPECT_EQ(v.sources[0].label, "No source");
     EXPECT_FALSE(v.sources[0].id);
@@ -354,7 +357,8 @@ TEST(ImportLayouts, RememberedInTheSettingsWithoutTouchingTheRest) {
 
 TEST(ImportDialog, PreviewSummaryAndReadiness) {
     std::string text = "Date,Amount,Memo\n";
-    for (int d = 1; d <= 9; ++d) text += "2025-01-0" + std::to_string(d) + "," + std::to_string(d * 100) + ",\n";
+    for (int d = 1; d <= 9; ++d)
+        text += "2025-01-0" + std::to_string(d) + "," + std::to_string(d * 100) + ",\n";
     const ImportFile f = fileOf(text);
     ImportChoices c = initialImportChoices(f);
     ImportDialogView v = importDialogView(f, c, {}, {}, "USD");
@@ -379,13 +383,16 @@ TEST(ImportDialog, PreviewSummaryAndReadiness) {
 TEST(ImportDialog, NoDateOrAmountColumnIsExplained) {
     const ImportFile f = fileOf("Name,Email\nAda,ada@example.com\nBo,bo@example.com\n");
     const ImportDialogView v = importDialogView(f, initialImportChoices(f), {}, {}, "USD");
-    EXPECT_EQ(v.notice, "No column of this file looks like dates or amounts. Pick them below if they are there.");
+    EXPECT_EQ(
+        v.notice,
+        "No column of this file looks like dates or amounts. Pick them below if they are there.");
     EXPECT_EQ(v.choices.date, -1);
     EXPECT_FALSE(v.ready);
 }
 
 TEST(ImportDialog, RowsImportedBeforeAreLeftOutUnlessIncluded) {
-    const ImportFile f = fileOf("Date,Amount,Note\n2025-01-01,5,a\n2025-01-02,6,b\n2025-01-02,6,b\n");
+    const ImportFile f =
+        fileOf("Date,Amount,Note\n2025-01-01,5,a\n2025-01-02,6,b\n2025-01-02,6,b\n");
     DataDocument doc;
     doc.payments = {test::payment("p", 5, "2025-01-01", std::nullopt, "a"),
                     test::payment("q", 6, "2025-01-02", std::nullopt, "b")};
@@ -546,7 +553,8 @@ TEST_F(ImportCommands, CancelFailureAndClose) {
     ASSERT_TRUE(cancelled);
     EXPECT_EQ(cancelled.value()["status"], "cancelled");
 
-    std::ofstream(dir.file("photo.png"), std::ios::binary) << std::string("\x89PNG\r\n\x1A\n\0\0\0\r", 12);
+    std::ofstream(dir.file("photo.png"), std::ios::binary)
+        << std::string("\x89PNG\r\n\x1A\n\0\0\0\r", 12);
     platform.answer = dir.file("photo.png");
     auto failed = call("import_open");
     ASSERT_TRUE(failed);

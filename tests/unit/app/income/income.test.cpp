@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "app/income/income_actions.hpp"
 #include "app/dashboard/dashboard_view.hpp"
-#include "app/income/income_editor.hpp"
+#include "app/income/income_actions.hpp"
 #include "app/income/income_detail.hpp"
+#include "app/income/income_editor.hpp"
 #include "app/main_fixtures.hpp"
 
 namespace brightfold {
@@ -23,10 +23,14 @@ TEST(MainIncomeDetail, MonthCount) {
         TimeMs now;
         long long months;
     } cases[] = {
-        {"90.5 days is 3 months", "2025-01-01", std::nullopt, "2024-01-01T00:00:00.000Z", aprilNoonUtc, 3},
-        {"ended earlier stops the count", "2025-01-01", "2025-02-01", "2024-01-01T00:00:00.000Z", aprilNoonUtc, 1},
-        {"not started is 0", "2025-06-01", std::nullopt, "2024-01-01T00:00:00.000Z", aprilNoonUtc, 0},
-        {"created-at start", std::nullopt, std::nullopt, "2025-02-01T23:30:00.000Z", aprilNoonUtc, 2},
+        {"90.5 days is 3 months", "2025-01-01", std::nullopt, "2024-01-01T00:00:00.000Z",
+         aprilNoonUtc, 3},
+        {"ended earlier stops the count", "2025-01-01", "2025-02-01", "2024-01-01T00:00:00.000Z",
+         aprilNoonUtc, 1},
+        {"not started is 0", "2025-06-01", std::nullopt, "2024-01-01T00:00:00.000Z", aprilNoonUtc,
+         0},
+        {"created-at start", std::nullopt, std::nullopt, "2025-02-01T23:30:00.000Z", aprilNoonUtc,
+         2},
         {"unreadable start", "soon", std::nullopt, "2024-01-01T00:00:00.000Z", aprilNoonUtc, 0},
     };
     for (const auto& c : cases) {
@@ -66,8 +70,8 @@ TEST(MainIncomeDetail, ARateChangeDatedLaterIsNotCurrentBeforeItsDay) {
     DataDocument doc = defaultDocument();
     doc.incomes = {income("a", "Acme Co", 2000, "monthly", "2025-01-01")};
     ASSERT_TRUE(saveIncome(doc, std::string("a"),
-                           IncomeRecord{"Acme Co", "", 2500, "monthly", "2025-01-01", std::nullopt, std::nullopt,
-                                        "change", std::string("2025-06-01")},
+                           IncomeRecord{"Acme Co", "", 2500, "monthly", "2025-01-01", std::nullopt,
+                                        std::nullopt, "change", std::string("2025-06-01")},
                            noon(2025, 5, 20))
                     .ok());
     struct Case {
@@ -79,11 +83,15 @@ TEST(MainIncomeDetail, ARateChangeDatedLaterIsNotCurrentBeforeItsDay) {
         SCOPED_TRACE(c.rate);
         const Json detail = incomeDetailView(doc, doc.incomes[0], c.now);
         EXPECT_EQ(detail["rate"]["value"], c.rate);
-        EXPECT_EQ(detail["rate"]["sub"].get<std::string>().rfind(std::string(c.rate) + " per month", 0), 0u);
+        EXPECT_EQ(
+            detail["rate"]["sub"].get<std::string>().rfind(std::string(c.rate) + " per month", 0),
+            0u);
         const Json& rows = detail["rateHistory"]["rows"];
         ASSERT_EQ(rows.size(), 2u);
         for (const Json& row : rows)
-            EXPECT_EQ(!row["currentSuffix"].is_null(), row["rate"] == std::string(c.rate) + " per month") << row;
+            EXPECT_EQ(!row["currentSuffix"].is_null(),
+                      row["rate"] == std::string(c.rate) + " per month")
+                << row;
 
         const Json dashboard = dashboardView(doc, {}, c.now);
         const std::string text = dashboard.dump();
@@ -111,7 +119,8 @@ TEST(MainIncomeDetail, TilesRateHistoryAndPayments) {
     EXPECT_EQ(view["stripeLine"], "Synced from Stripe · sub_123");
     EXPECT_EQ(view["rate"]["value"], "$120");
     EXPECT_EQ(view["rate"]["sub"], "$120 per month · 7 months");
-    EXPECT_EQ(view["lifetime"]["sub"].get<std::string>().find(" recurring · $520.5 payments") != std::string::npos,
+    EXPECT_EQ(view["lifetime"]["sub"].get<std::string>().find(" recurring · $520.5 payments") !=
+                  std::string::npos,
               true);
 
     const Json& history = view["rateHistory"]["rows"];
@@ -148,11 +157,14 @@ TEST(MainIncomeDetail, LongPaymentHistoryComesAPageAtATime) {
         std::size_t sent;
         const char* hidden;  // null: no "Show more" row
         int next;
-    } cases[] = {{50, 50, "70 more payments", 100}, {119, 119, "1 more payment", 169},
-                 {120, 120, nullptr, 0},         {0, 1, "119 more payments", 51}};
+    } cases[] = {{50, 50, "70 more payments", 100},
+                 {119, 119, "1 more payment", 169},
+                 {120, 120, nullptr, 0},
+                 {0, 1, "119 more payments", 51}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.rows);
-        const Json payments = Json(incomeDetailView(doc, doc.incomes[0], noon(2025, 8, 1), c.rows))["payments"];
+        const Json payments =
+            Json(incomeDetailView(doc, doc.incomes[0], noon(2025, 8, 1), c.rows))["payments"];
         EXPECT_EQ(payments["title"], "Payments (120)");
         ASSERT_EQ(payments["rows"].size(), c.sent);
         EXPECT_EQ(payments["rows"][0]["amount"], "$120");  // newest first
@@ -219,9 +231,9 @@ TEST(MainIncomeEditor, PaydayChoicesAndLists) {
     const Json& monthly = init["monthlyChoices"];
     ASSERT_EQ(monthly.size(), 32u);
     EXPECT_EQ(monthly[0]["label"], "Anniversary of the since date");
-    const std::pair<int, const char*> days[] = {{11, "The 11th"}, {12, "The 12th"}, {13, "The 13th"},
-                                                {21, "The 21st"}, {22, "The 22nd"}, {23, "The 23rd"},
-                                                {31, "The 31st"}};
+    const std::pair<int, const char*> days[] = {
+        {11, "The 11th"}, {12, "The 12th"}, {13, "The 13th"}, {21, "The 21st"},
+        {22, "The 22nd"}, {23, "The 23rd"}, {31, "The 31st"}};
     for (const auto& [day, label] : days) {
         EXPECT_EQ(monthly[day]["label"], label);
         EXPECT_EQ(monthly[day]["value"], std::to_string(day));
@@ -273,7 +285,8 @@ TEST(MainIncomeEditor, ExistingIncomeStartsFromItsFields) {
     EXPECT_EQ(init["title"], "Edit income");
     EXPECT_EQ(init["submitLabel"], "Save changes");
     EXPECT_TRUE(init["locked"]);
-    EXPECT_EQ(init["stripeNote"], "Managed by Stripe sync — amount, billing, and dates update from Stripe.");
+    EXPECT_EQ(init["stripeNote"],
+              "Managed by Stripe sync — amount, billing, and dates update from Stripe.");
 }
 
 TEST(MainIncomeEditor, RateQuestionShowsOnlyForManualRateChanges) {
@@ -328,7 +341,8 @@ TEST(MainIncomeSave, NotesAndEffects) {
     {
         SCOPED_TRACE("rename only");
         DataDocument doc = docWith(acme);
-        Saved s = saveDraft(doc, "a", [](IncomeDraft& d) { d.name = "  Acme Inc "; }, now);
+        Saved s = saveDraft(
+            doc, "a", [](IncomeDraft& d) { d.name = "  Acme Inc "; }, now);
         EXPECT_EQ(s.note, "Updated Acme Inc");
         EXPECT_EQ(s.income.name, "Acme Inc");
         EXPECT_FALSE(s.income.rates.has_value());
@@ -336,7 +350,13 @@ TEST(MainIncomeSave, NotesAndEffects) {
     {
         SCOPED_TRACE("rate change");
         DataDocument doc = docWith(acme);
-        Saved s = saveDraft(doc, "a", [](IncomeDraft& d) { d.amount = "120"; d.effective = "2025-06-01"; }, now);
+        Saved s = saveDraft(
+            doc, "a",
+            [](IncomeDraft& d) {
+                d.amount = "120";
+                d.effective = "2025-06-01";
+            },
+            now);
         EXPECT_EQ(s.note, "Changed Acme Co to $120 per month");
         ASSERT_TRUE(s.income.rates.has_value());
         ASSERT_EQ(s.income.rates->size(), 2u);
@@ -348,7 +368,14 @@ TEST(MainIncomeSave, NotesAndEffects) {
     {
         SCOPED_TRACE("rate change with an empty date starts today");
         DataDocument doc = docWith(acme);
-        Saved s = saveDraft(doc, "a", [](IncomeDraft& d) { d.amount = "1200"; d.cadence = "yearly"; d.effective = ""; }, now);
+        Saved s = saveDraft(
+            doc, "a",
+            [](IncomeDraft& d) {
+                d.amount = "1200";
+                d.cadence = "yearly";
+                d.effective = "";
+            },
+            now);
         EXPECT_EQ(s.note, "Changed Acme Co to $1,200 per year");
         EXPECT_EQ(s.income.rates->back().from, "2025-06-10");
         EXPECT_EQ(s.income.cadence, "yearly");
@@ -359,7 +386,13 @@ TEST(MainIncomeSave, NotesAndEffects) {
         withRates.rates = std::vector<RateChange>{{"2025-01-10", 90, "monthly", Json::object()},
                                                   {"2025-03-01", 100, "monthly", Json::object()}};
         DataDocument doc = docWith(withRates);
-        Saved s = saveDraft(doc, "a", [](IncomeDraft& d) { d.amount = "120"; d.rateMode = "rewrite"; }, now);
+        Saved s = saveDraft(
+            doc, "a",
+            [](IncomeDraft& d) {
+                d.amount = "120";
+                d.rateMode = "rewrite";
+            },
+            now);
         EXPECT_EQ(s.note, "Corrected Acme Co to $120 per month");
         EXPECT_FALSE(s.income.rates.has_value());
         EXPECT_EQ(s.income.amount, 120);
@@ -367,7 +400,13 @@ TEST(MainIncomeSave, NotesAndEffects) {
     {
         SCOPED_TRACE("ending wins over a rate change");
         DataDocument doc = docWith(acme);
-        Saved s = saveDraft(doc, "a", [](IncomeDraft& d) { d.amount = "120"; d.until = "2025-06-30"; }, now);
+        Saved s = saveDraft(
+            doc, "a",
+            [](IncomeDraft& d) {
+                d.amount = "120";
+                d.until = "2025-06-30";
+            },
+            now);
         EXPECT_EQ(s.note, "Ended Acme Co (Jun 30, 2025)");
         EXPECT_EQ(s.income.until, "2025-06-30");
         EXPECT_EQ(s.income.rates->size(), 2u);
@@ -377,7 +416,8 @@ TEST(MainIncomeSave, NotesAndEffects) {
         Income ended = acme;
         ended.until = "2025-05-01";
         DataDocument doc = docWith(ended);
-        Saved s = saveDraft(doc, "a", [](IncomeDraft& d) { d.until = ""; }, now);
+        Saved s = saveDraft(
+            doc, "a", [](IncomeDraft& d) { d.until = ""; }, now);
         EXPECT_EQ(s.note, "Reopened Acme Co");
         EXPECT_FALSE(s.income.until.has_value());
     }
@@ -386,7 +426,10 @@ TEST(MainIncomeSave, NotesAndEffects) {
         Income ended = acme;
         ended.until = "2025-05-01";
         DataDocument doc = docWith(ended);
-        EXPECT_EQ(saveDraft(doc, "a", [](IncomeDraft& d) { d.emoji = "💼"; }, now).note, "Updated Acme Co");
+        EXPECT_EQ(saveDraft(
+                      doc, "a", [](IncomeDraft& d) { d.emoji = "💼"; }, now)
+                      .note,
+                  "Updated Acme Co");
     }
 }
 
@@ -395,7 +438,8 @@ TEST(MainIncomeSave, MissingSinceIsStoredFromCreatedAt) {
     noSince.createdAt = "2025-03-15T12:00:00.000Z";
     DataDocument doc = defaultDocument();
     doc.incomes = {noSince};
-    Saved s = saveDraft(doc, "a", [](IncomeDraft&) {}, noon(2025, 6, 1));
+    Saved s = saveDraft(
+        doc, "a", [](IncomeDraft&) {}, noon(2025, 6, 1));
     EXPECT_EQ(s.income.since, "2025-03-15");
     EXPECT_EQ(s.note, "Updated Acme");
 }
@@ -407,14 +451,17 @@ TEST(MainIncomeSave, StripeIncomeKeepsItsRateAndMarksARename) {
     stripe.until = "2025-12-01";
     DataDocument doc = defaultDocument();
     doc.incomes = {stripe};
-    Saved s = saveDraft(doc, "s", [](IncomeDraft& d) {
-        d.name = "Big client";
-        d.amount = "999";
-        d.cadence = "weekly";
-        d.since = "2020-01-01";
-        d.until = "";
-        d.monthlyPayday = "15";
-    }, noon(2025, 6, 1));
+    Saved s = saveDraft(
+        doc, "s",
+        [](IncomeDraft& d) {
+            d.name = "Big client";
+            d.amount = "999";
+            d.cadence = "weekly";
+            d.since = "2020-01-01";
+            d.until = "";
+            d.monthlyPayday = "15";
+        },
+        noon(2025, 6, 1));
     EXPECT_EQ(s.note, "Updated Big client");
     EXPECT_TRUE(s.income.nameEdited.value_or(false));
     EXPECT_EQ(s.income.amount, 49);
@@ -427,7 +474,8 @@ TEST(MainIncomeSave, StripeIncomeKeepsItsRateAndMarksARename) {
     // Keeping the name leaves nameEdited alone.
     DataDocument again = defaultDocument();
     again.incomes = {stripe};
-    EXPECT_FALSE(saveDraft(again, "s", [](IncomeDraft& d) { d.emoji = "⭐"; }, noon(2025, 6, 1))
+    EXPECT_FALSE(saveDraft(
+                     again, "s", [](IncomeDraft& d) { d.emoji = "⭐"; }, noon(2025, 6, 1))
                      .income.nameEdited.has_value());
 }
 
@@ -484,8 +532,16 @@ TEST(MainIncomeSave, BadDraftsAreRefusedWithoutChanges) {
         {"not a date", [](IncomeDraft& d) { d.since = "2025-02-30"; }},
         {"unknown cadence", [](IncomeDraft& d) { d.cadence = "hourly"; }},
         {"payday out of range", [](IncomeDraft& d) { d.monthlyPayday = "32"; }},
-        {"weekly payday out of range", [](IncomeDraft& d) { d.cadence = "weekly"; d.weeklyPayday = "7"; }},
-        {"bad effective date", [](IncomeDraft& d) { d.amount = "5"; d.effective = "June"; }},
+        {"weekly payday out of range",
+         [](IncomeDraft& d) {
+             d.cadence = "weekly";
+             d.weeklyPayday = "7";
+         }},
+        {"bad effective date",
+         [](IncomeDraft& d) {
+             d.amount = "5";
+             d.effective = "June";
+         }},
     };
     Income acme = income("a", "Acme", 100, "monthly", "2025-01-01");
     for (const auto& c : cases) {

@@ -36,8 +36,7 @@ TEST(MovementsView, ThisMonthLineRatiosAndBars) {
     DataDocument doc;
     doc.settings.currency = "USD";
     doc.incomes = {client("Acme", 300, "2024-11-01", "2025-03-10"),
-                   client("Beta", 400, "2025-03-02"),
-                   client("Gamma", 1000, "2024-06-01")};
+                   client("Beta", 400, "2025-03-02"), client("Gamma", 1000, "2024-06-01")};
     RateChange before{"2024-06-01", 850, "monthly", Json::object()};
     RateChange after{"2025-03-05", 1000, "monthly", Json::object()};
     doc.incomes[2].rates = std::vector<RateChange>{before, after};

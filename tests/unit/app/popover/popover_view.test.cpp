@@ -30,7 +30,8 @@ Income income(std::string id, std::string name, double amount, std::string caden
     return in;
 }
 
-Goal goal(double target, std::string metric = "mrr", std::optional<std::string> deadline = std::nullopt) {
+Goal goal(double target, std::string metric = "mrr",
+          std::optional<std::string> deadline = std::nullopt) {
     Goal g;
     g.id = "000000g1";
     g.name = "Target";
@@ -160,7 +161,8 @@ TEST(PopoverView, GoalNotes) {
 
     // No deadline, growing: MRR rose from 1,100 to 1,400 in the last 90 days
     // (100 a month), 500 to go: five average months ahead, in August.
-    doc.incomes.push_back(income("000000a3", "Growth", 300, "monthly", localDateString(now - 30 * kDayMs)));
+    doc.incomes.push_back(
+        income("000000a3", "Growth", 300, "monthly", localDateString(now - 30 * kDayMs)));
     doc.goals = {goal(1900)};
     EXPECT_EQ(Json(popoverView(doc, now))["goal"]["note"], "On pace for Aug 2025");
 
@@ -171,7 +173,8 @@ TEST(PopoverView, GoalNotes) {
 
 TEST(PopoverView, UpcomingPaydaysSoonestThree) {
     DataDocument doc = defaultDocument();
-    const std::vector<std::pair<int, const char*>> days = {{20, "D"}, {12, "B"}, {28, "E"}, {11, "A"}, {15, "C"}};
+    const std::vector<std::pair<int, const char*>> days = {
+        {20, "D"}, {12, "B"}, {28, "E"}, {11, "A"}, {15, "C"}};
     int n = 0;
     for (const auto& [day, name] : days) {
         Income in = income("0000000" + std::to_string(n++), name, 100.5, "monthly", "2025-01-01");
@@ -208,9 +211,12 @@ TEST(PopoverView, ActiveIncomesByMrrWithBadgesAndEnds) {
     const Json rows = Json(popoverView(doc, march10()))["incomes"];
     std::vector<std::string> ids;
     for (const Json& row : rows) ids.push_back(row["id"]);
-    EXPECT_EQ(ids, (std::vector<std::string>{"000000b2", "000000b7", "000000b1", "000000b6", "000000b3",
-                                             "000000b4"}));
-    EXPECT_EQ(rows[0], (Json{{"id", "000000b2"}, {"badge", "🚀"}, {"name", "Big Co"}, {"ends", nullptr},
+    EXPECT_EQ(ids, (std::vector<std::string>{"000000b2", "000000b7", "000000b1", "000000b6",
+                                             "000000b3", "000000b4"}));
+    EXPECT_EQ(rows[0], (Json{{"id", "000000b2"},
+                             {"badge", "🚀"},
+                             {"name", "Big Co"},
+                             {"ends", nullptr},
                              {"mrr", "$2,000"}}));
     EXPECT_EQ(rows[1]["ends"], "ends Jun 30");
     EXPECT_EQ(rows[2]["badge"], "S");

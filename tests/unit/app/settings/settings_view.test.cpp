@@ -171,7 +171,8 @@ TEST_F(SettingsCommands, EachExportWritesItsContentThroughTheSaveDialog) {
         {"backup", "brightfold-backup.json", "JSON", backupJson(store.doc())},
         {"payments", "brightfold-payments.csv", "CSV", paymentsCsv(store.doc())},
         {"incomes", "brightfold-incomes.csv", "CSV", incomesCsv(store.doc(), platform.now())},
-        {"movements", "brightfold-movements.csv", "CSV", movementsExport(store.doc(), platform.now())},
+        {"movements", "brightfold-movements.csv", "CSV",
+         movementsExport(store.doc(), platform.now())},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kind);
@@ -186,7 +187,8 @@ TEST_F(SettingsCommands, EachExportWritesItsContentThroughTheSaveDialog) {
         ASSERT_EQ(platform.asked.back().filters.size(), 1u);
         EXPECT_EQ(platform.asked.back().filters[0].name, c.filter);
     }
-    EXPECT_EQ(readFile(dir.file("out-payments")), "Date,Amount,Source,Note\n2025-03-05,500,\"Acme, Inc\",\"Say \"\"hi\"\"\"\n");
+    EXPECT_EQ(readFile(dir.file("out-payments")),
+              "Date,Amount,Source,Note\n2025-03-05,500,\"Acme, Inc\",\"Say \"\"hi\"\"\"\n");
     EXPECT_EQ(readFile(dir.file("out-backup")).back(), '}');  // no line feed at the end
 }
 
@@ -200,8 +202,9 @@ TEST_F(SettingsCommands, CancelledDialogWritesNothingAndAFailedWriteIsReported) 
     auto failed = call("export_data", {{"kind", "payments"}});
     ASSERT_TRUE(failed.ok());
     EXPECT_EQ(failed.value()["status"], "failed");
-    EXPECT_NE(failed.value()["message"].get<std::string>().find("Couldn't save brightfold-payments.csv"),
-              std::string::npos);
+    EXPECT_NE(
+        failed.value()["message"].get<std::string>().find("Couldn't save brightfold-payments.csv"),
+        std::string::npos);
 
     // Unknown kinds are refused; no file was left behind by any of this.
     EXPECT_FALSE(call("export_data", {{"kind", "everything"}}).ok());
@@ -265,7 +268,8 @@ TEST(StripeConnectTexts, SingularCountsInBoldAndTheLinuxKeyringSentence) {
     EXPECT_TRUE(secret.fullSecretKey);
     EXPECT_FALSE(secret.restricted);
     EXPECT_EQ(secret.warning,
-              "That is a full secret key. Brightfold only accepts read-only restricted keys (rk_live_… or rk_test_…).");
+              "That is a full secret key. Brightfold only accepts read-only restricted keys "
+              "(rk_live_… or rk_test_…).");
 }
 
 }  // namespace

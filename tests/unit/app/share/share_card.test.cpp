@@ -9,10 +9,10 @@
 #include <memory>
 #include <string>
 
+#include "app/main_fixtures.hpp"
 #include "app/share/share_render.hpp"
 #include "app/share/share_scene.hpp"
 #include "core/dates.hpp"
-#include "app/main_fixtures.hpp"
 
 namespace brightfold {
 namespace {
@@ -28,7 +28,9 @@ struct Rgb {
     int r, g, b;
 };
 Rgb rgb(unsigned hex) { return {int(hex >> 16 & 0xff), int(hex >> 8 & 0xff), int(hex & 0xff)}; }
-int distance(Rgb a, Rgb b) { return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b); }
+int distance(Rgb a, Rgb b) {
+    return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b);
+}
 
 // A decoded PNG, sampled in layout units (the image is at scale 2).
 class Picture {
@@ -122,8 +124,10 @@ TEST(ShareCardRender, MeterFillsRoundedProgressTimesSixteenSegments) {
                           Case{9000, "light", 16, 0x1a7f4b}, Case{9000, "dark", 16, 0x3cc478},
                           Case{-1, "light", 2, 0x1d1b19}}) {
         DataDocument doc = progressDoc();
-        if (c.second < 0) doc.incomes.pop_back();  // 1,000 of 10,000: round(1.6) = 2
-        else doc.incomes[1].amount = c.second;
+        if (c.second < 0)
+            doc.incomes.pop_back();  // 1,000 of 10,000: round(1.6) = 2
+        else
+            doc.incomes[1].amount = c.second;
         ShareOptions options;
         options.theme = c.theme;
         Drawn d = draw(doc, options);
@@ -157,7 +161,8 @@ TEST(ShareCardRender, ChartLinePassesThroughTheSamples) {
             const double x = 72 + 1056.0 * k / 139;
             const double expected = d.scene.chartTop + height * (1 - s[k] / d.scene.chartScale);
             int best = -1, bestDistance = 1 << 30;
-            for (int py = int(d.scene.chartTop * 2) - 10; py < int(kShareChartBottom * 2) + 4; ++py) {
+            for (int py = int(d.scene.chartTop * 2) - 10; py < int(kShareChartBottom * 2) + 4;
+                 ++py) {
                 int dist = distance(pic.pixel(int(x * 2), py), rgb(0xb57e00));
                 if (dist < bestDistance) bestDistance = dist, best = py;
             }
@@ -345,15 +350,17 @@ TEST(ShareCardScene, ShortHistoryIsDrawnOverThirtyDaysFlatBeforeTheStart) {
 }
 
 TEST(ShareCardScene, OptionsArgumentKeepsDefaultsAndRefusesOthers) {
-    auto options = shareOptionsArg(Json::parse(R"({"options": {"theme": "dark", "hideAmounts": true}})"));
+    auto options =
+        shareOptionsArg(Json::parse(R"({"options": {"theme": "dark", "hideAmounts": true}})"));
     ASSERT_TRUE(options.ok());
     EXPECT_EQ(options.value().metric, "mrr");
     EXPECT_EQ(options.value().theme, "dark");
     EXPECT_TRUE(options.value().showGoal);
     EXPECT_TRUE(options.value().hideAmounts);
     EXPECT_TRUE(shareOptionsArg(Json::object()).ok());
-    for (const char* bad : {R"({"options": {"metric": "eur"}})", R"({"options": {"theme": "sepia"}})",
-                            R"({"options": {"showGoal": "yes"}})", R"({"options": [1]})"})
+    for (const char* bad :
+         {R"({"options": {"metric": "eur"}})", R"({"options": {"theme": "sepia"}})",
+          R"({"options": {"showGoal": "yes"}})", R"({"options": [1]})"})
         EXPECT_FALSE(shareOptionsArg(Json::parse(bad)).ok()) << bad;
 }
 

@@ -117,7 +117,8 @@ TEST_F(ShareCommands, CopySavePreviewDrawTheSameCard) {
     EXPECT_EQ(platform.dialogs[0].filters[0].name, "PNG image");
     EXPECT_EQ(platform.dialogs[0].filters[0].extensions, std::vector<std::string>{"png"});
     std::ifstream in(*platform.answer, std::ios::binary);
-    std::vector<std::uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<std::uint8_t> file((std::istreambuf_iterator<char>(in)),
+                                   std::istreambuf_iterator<char>());
     EXPECT_EQ(file, platform.clipboard);
     EXPECT_EQ(dataUrl.rfind("data:image/png;base64,", 0), 0u);
     EXPECT_GT(dataUrl.size(), file.size());

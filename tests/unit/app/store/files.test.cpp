@@ -28,7 +28,8 @@ TEST(Files, PiecesAreWrittenInOrderAcrossManyCalls) {
     TempDir dir;
     ASSERT_TRUE(replaceFileDurably(posixFileSystem(), dir.file("out.json"), pieces));
     EXPECT_EQ(readAll(dir.file("out.json")), expected);
-    ASSERT_TRUE(replaceFileDurably(posixFileSystem(), dir.file("out.json"), std::vector<std::string_view>{}));
+    ASSERT_TRUE(replaceFileDurably(posixFileSystem(), dir.file("out.json"),
+                                   std::vector<std::string_view>{}));
     EXPECT_EQ(readAll(dir.file("out.json")), "");
 }
 

@@ -2,8 +2,8 @@
 // sync tool that replaces it by rename, an editor that writes in place. The
 // store reads a new copy when it has nothing of its own waiting, and never
 // writes over a copy it has not read.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -28,7 +28,8 @@ namespace {
 
 std::vector<std::string> filesIn(const std::string& dir) {
     std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename().string());
+    for (const auto& e : std::filesystem::directory_iterator(dir))
+        names.push_back(e.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -162,7 +163,8 @@ TEST_F(OutsideChanges, ASaveKeepsAsideACopyItHasNotRead) {
 
         const std::string kept = local.file("brightfold.outside-copy-20250615T150640Z.json");
         EXPECT_EQ(filesIn(local.path()),
-                  (std::vector<std::string>{"brightfold.json", "brightfold.outside-copy-20250615T150640Z.json"}));
+                  (std::vector<std::string>{"brightfold.json",
+                                            "brightfold.outside-copy-20250615T150640Z.json"}));
         EXPECT_EQ(readAll(kept), theirs);
         auto saved = Json::parse(readAll(path));
         EXPECT_EQ(saved["data"]["incomes"].back()["name"], "Added");
@@ -171,7 +173,8 @@ TEST_F(OutsideChanges, ASaveKeepsAsideACopyItHasNotRead) {
         auto banner = storeBanner(s);
         ASSERT_TRUE(banner);
         EXPECT_EQ(banner->title, "Your data file was changed outside Brightfold");
-        EXPECT_NE(banner->message.find("brightfold.outside-copy-20250615T150640Z.json"), std::string::npos);
+        EXPECT_NE(banner->message.find("brightfold.outside-copy-20250615T150640Z.json"),
+                  std::string::npos);
         EXPECT_EQ(banner->keptAt, kept);
         EXPECT_TRUE(banner->revealLabel);
         ASSERT_EQ(p.notifications.size(), 1u);
@@ -261,19 +264,21 @@ TEST_F(OutsideChanges, SyncToolsConflictCopiesAreLeftAlone) {
     const std::vector<std::string> conflicts = {
         "brightfold.sync-conflict-20250615-150102-ABCDEFG.json",  // Syncthing
         "brightfold (conflicted copy 2025-06-15).json",           // Dropbox
-        "brightfold (conflict 2025-06-15-15-01-02).json",          // Nextcloud
-        ".syncthing.brightfold.json.tmp",                          // a transfer under way
+        "brightfold (conflict 2025-06-15-15-01-02).json",         // Nextcloud
+        ".syncthing.brightfold.json.tmp",                         // a transfer under way
     };
     writeAll(file(), fileWithIncome("Acme", 100));
     for (const auto& name : conflicts) writeAll(dir.file(name), fileWithIncome("Conflict", 1));
     ASSERT_TRUE(store.open().ok());
-    for (const auto& name : conflicts) writeAll(dir.file(name), fileWithIncome("Newer conflict", 2));
+    for (const auto& name : conflicts)
+        writeAll(dir.file(name), fileWithIncome("Newer conflict", 2));
     EXPECT_FALSE(store.reloadIfChanged());
     store.doc().incomes.push_back(income("Added"));
     ASSERT_TRUE(store.save().ok());
 
     EXPECT_EQ(incomeNames(), (std::vector<std::string>{"Acme", "Added"}));
-    for (const auto& name : conflicts) EXPECT_EQ(readAll(dir.file(name)), fileWithIncome("Newer conflict", 2)) << name;
+    for (const auto& name : conflicts)
+        EXPECT_EQ(readAll(dir.file(name)), fileWithIncome("Newer conflict", 2)) << name;
     EXPECT_EQ(filesIn(dir.path()).size(), conflicts.size() + 1);
     EXPECT_FALSE(storeBanner(store));
 }

@@ -75,7 +75,8 @@ std::map<std::string, std::string> valuesOf(const Json& data) {
     for (auto it = data.begin(); it != data.end(); ++it) {
         const std::string& key = it.key();
         const Json& value = it.value();
-        const bool list = key == "incomes" || key == "payments" || key == "goals" || key == "history";
+        const bool list =
+            key == "incomes" || key == "payments" || key == "goals" || key == "history";
         if (list && value.is_array()) {
             int odd = 0;
             for (std::size_t i = 0; i < value.size(); ++i) {
@@ -84,11 +85,14 @@ std::map<std::string, std::string> valuesOf(const Json& data) {
                     out[key + "/#" + std::to_string(odd++)] = entry.dump();
                     continue;
                 }
-                const std::string name = key == "history" ? std::to_string(i) : entry.value("id", "?");
-                for (auto f = entry.begin(); f != entry.end(); ++f) out[key + "/" + name + "/" + f.key()] = f->dump();
+                const std::string name =
+                    key == "history" ? std::to_string(i) : entry.value("id", "?");
+                for (auto f = entry.begin(); f != entry.end(); ++f)
+                    out[key + "/" + name + "/" + f.key()] = f->dump();
             }
         } else if (key == "settings" && value.is_object()) {
-            for (auto f = value.begin(); f != value.end(); ++f) out["settings/" + f.key()] = f->dump();
+            for (auto f = value.begin(); f != value.end(); ++f)
+                out["settings/" + f.key()] = f->dump();
         } else {
             out[key] = value.dump();
         }
@@ -106,7 +110,8 @@ std::string readAll(const std::string& path) {
 class RoundTrip : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::ofstream(dir.file("brightfold.json")) << R"({"data": )" << kOddDocument << R"(, "beside": [1]})";
+        std::ofstream(dir.file("brightfold.json"))
+            << R"({"data": )" << kOddDocument << R"(, "beside": [1]})";
         ASSERT_TRUE(store.open().ok());
         ASSERT_FALSE(store.loadProblem());
         registerDashboardCommands(table, ctx);
@@ -152,10 +157,12 @@ protected:
         // New records and history entries may appear; a new field in a record
         // that was there before only where the action changes it.
         std::set<std::string> records;
-        for (const auto& [path, value] : was) records.insert(path.substr(0, path.find('/', path.find('/') + 1)));
+        for (const auto& [path, value] : was)
+            records.insert(path.substr(0, path.find('/', path.find('/') + 1)));
         for (const auto& [path, value] : now) {
             if (was.count(path) || allowed(path)) continue;
-            if (records.count(path.substr(0, path.find('/', path.find('/') + 1))) || path.find("/#") != std::string::npos)
+            if (records.count(path.substr(0, path.find('/', path.find('/') + 1))) ||
+                path.find("/#") != std::string::npos)
                 ADD_FAILURE() << path << " appeared: " << value;
         }
     }
@@ -184,92 +191,137 @@ TEST_F(RoundTrip, EveryActionKeepsWhatItDidNotChange) {
     // A save with no change at all writes every stored value back.
     expectOnly("plain save", [&] { ASSERT_TRUE(store.save("Checked").ok()); }, {});
 
-    expectOnly("edit an income's name", [&] {
-        Json draft = call("income_editor_init", {{"id", "inc_odd"}}).value()["draft"];
-        draft["name"] = "Odd Company";
-        ASSERT_TRUE(call("income_save", {{"id", "inc_odd"}, {"draft", draft}}).ok());
-    }, {"incomes/inc_odd/name"});
+    expectOnly("edit an income's name",
+               [&] {
+                   Json draft = call("income_editor_init", {{"id", "inc_odd"}}).value()["draft"];
+                   draft["name"] = "Odd Company";
+                   ASSERT_TRUE(call("income_save", {{"id", "inc_odd"}, {"draft", draft}}).ok());
+               },
+               {"incomes/inc_odd/name"});
 
-    expectOnly("change an income's rate", [&] {
-        Json draft = call("income_editor_init", {{"id", "inc_plain"}}).value()["draft"];
-        draft["amount"] = "60";
-        draft["rateMode"] = "change";
-        draft["effective"] = "2025-06-01";
-        ASSERT_TRUE(call("income_save", {{"id", "inc_plain"}, {"draft", draft}}).ok());
-    }, {"incomes/inc_plain/amount", "incomes/inc_plain/rates",
-        "incomes/inc_plain/since"});  // the editor saves the start day it shows
+    expectOnly("change an income's rate",
+               [&] {
+                   Json draft = call("income_editor_init", {{"id", "inc_plain"}}).value()["draft"];
+                   draft["amount"] = "60";
+                   draft["rateMode"] = "change";
+                   draft["effective"] = "2025-06-01";
+                   ASSERT_TRUE(call("income_save", {{"id", "inc_plain"}, {"draft", draft}}).ok());
+               },
+               {"incomes/inc_plain/amount", "incomes/inc_plain/rates",
+                "incomes/inc_plain/since"});  // the editor saves the start day it shows
 
-    expectOnly("change the odd income's rate", [&] {
-        Json draft = call("income_editor_init", {{"id", "inc_odd"}}).value()["draft"];
-        draft["amount"] = "120";
-        draft["rateMode"] = "change";
-        draft["effective"] = "2025-07-01";
-        ASSERT_TRUE(call("income_save", {{"id", "inc_odd"}, {"draft", draft}}).ok());
-    }, {"incomes/inc_odd/amount", "incomes/inc_odd/rates"});
+    expectOnly("change the odd income's rate",
+               [&] {
+                   Json draft = call("income_editor_init", {{"id", "inc_odd"}}).value()["draft"];
+                   draft["amount"] = "120";
+                   draft["rateMode"] = "change";
+                   draft["effective"] = "2025-07-01";
+                   ASSERT_TRUE(call("income_save", {{"id", "inc_odd"}, {"draft", draft}}).ok());
+               },
+               {"incomes/inc_odd/amount", "incomes/inc_odd/rates"});
     const Json rates = file()["data"]["incomes"][0]["rates"];
-    EXPECT_EQ(rates[0], Json::parse(R"({"from": "2025-01-01", "amount": "80", "cadence": "monthly", "by": "hand"})"));
+    EXPECT_EQ(rates[0],
+              Json::parse(
+                  R"({"from": "2025-01-01", "amount": "80", "cadence": "monthly", "by": "hand"})"));
     EXPECT_EQ(rates[1]["amount"], 120);
     // The entries that are not rates stay in the list.
-    EXPECT_EQ(Json(std::vector<Json>(rates.end() - 3, rates.end())), Json::parse(R"([7, "note", null])"));
+    EXPECT_EQ(Json(std::vector<Json>(rates.end() - 3, rates.end())),
+              Json::parse(R"([7, "note", null])"));
 
-    expectOnly("pause", [&] { ASSERT_TRUE(call("income_toggle_active", {{"id", "inc_plain"}}).ok()); },
+    expectOnly("pause",
+               [&] {
+                   ASSERT_TRUE(call("income_toggle_active", {{"id", "inc_plain"}}).ok());
+               },
                {"incomes/inc_plain/active"});
-    expectOnly("add an income", [&] {
-        Json draft = call("income_editor_init", {{"id", nullptr}}).value()["draft"];
-        draft["name"] = "New Co";
-        draft["amount"] = "10";
-        ASSERT_TRUE(call("income_save", {{"id", nullptr}, {"draft", draft}}).ok());
-    }, {});
+    expectOnly("add an income",
+               [&] {
+                   Json draft = call("income_editor_init", {{"id", nullptr}}).value()["draft"];
+                   draft["name"] = "New Co";
+                   draft["amount"] = "10";
+                   ASSERT_TRUE(call("income_save", {{"id", nullptr}, {"draft", draft}}).ok());
+               },
+               {});
 
-    expectOnly("edit a payment's note", [&] {
-        Json draft = call("payment_editor_init", {{"id", "pay_odd"}}).value()["draft"];
-        draft["note"] = "Thanks";
-        ASSERT_TRUE(call("payment_save", {{"id", "pay_odd"}, {"draft", draft}}).ok());
-    }, {"payments/pay_odd/note"});
-    expectOnly("log a payment", [&] {
-        ASSERT_TRUE(call("payment_save", {{"draft", {{"amount", "5"}, {"date", "2025-04-01"}, {"incomeId", ""}}}}).ok());
-    }, {});
-    expectOnly("delete a payment", [&] { ASSERT_TRUE(call("payment_delete", {{"id", "pay_plain"}}).ok()); },
+    expectOnly("edit a payment's note",
+               [&] {
+                   Json draft = call("payment_editor_init", {{"id", "pay_odd"}}).value()["draft"];
+                   draft["note"] = "Thanks";
+                   ASSERT_TRUE(call("payment_save", {{"id", "pay_odd"}, {"draft", draft}}).ok());
+               },
+               {"payments/pay_odd/note"});
+    expectOnly("log a payment",
+               [&] {
+                   ASSERT_TRUE(call("payment_save",
+                                    {{"draft",
+                                      {{"amount", "5"}, {"date", "2025-04-01"}, {"incomeId", ""}}}})
+                                   .ok());
+               },
+               {});
+    expectOnly("delete a payment",
+               [&] {
+                   ASSERT_TRUE(call("payment_delete", {{"id", "pay_plain"}}).ok());
+               },
                {"payments/pay_plain/"});
 
-    expectOnly("edit a goal's name", [&] {
-        Json draft = call("goal_editor_init", {{"id", "goal_odd"}}).value()["draft"];
-        draft["name"] = "Odd target";
-        ASSERT_TRUE(call("goal_save", {{"id", "goal_odd"}, {"draft", draft}}).ok());
-    }, {"goals/goal_odd/name"});
-    expectOnly("make a goal primary", [&] { ASSERT_TRUE(call("goal_make_primary", {{"id", "goal_plain"}}).ok()); },
+    expectOnly("edit a goal's name",
+               [&] {
+                   Json draft = call("goal_editor_init", {{"id", "goal_odd"}}).value()["draft"];
+                   draft["name"] = "Odd target";
+                   ASSERT_TRUE(call("goal_save", {{"id", "goal_odd"}, {"draft", draft}}).ok());
+               },
+               {"goals/goal_odd/name"});
+    expectOnly("make a goal primary",
+               [&] {
+                   ASSERT_TRUE(call("goal_make_primary", {{"id", "goal_plain"}}).ok());
+               },
                {"primaryGoalId"});
-    expectOnly("delete a goal", [&] { ASSERT_TRUE(call("goal_delete", {{"id", "goal_plain"}}).ok()); },
+    expectOnly("delete a goal",
+               [&] {
+                   ASSERT_TRUE(call("goal_delete", {{"id", "goal_plain"}}).ok());
+               },
                {"goals/goal_plain/", "primaryGoalId"});
 
-    expectOnly("save settings", [&] {
-        const Settings& s = store.doc().settings;
-        const Json settings = {{"menubarDisplay", s.menubarDisplay}, {"currency", "EUR"}, {"theme", s.theme},
-                               {"launchAtLogin", false}, {"notifyGoal", s.notifyGoal},
-                               {"notifyMonthly", s.notifyMonthly}, {"hotkeyEnabled", s.hotkeyEnabled},
-                               {"stripeAutoSync", s.stripeAutoSync}};
-        ASSERT_TRUE(call("settings_save", {{"settings", settings}}).ok());
-    }, {"settings/currency"});
+    expectOnly("save settings",
+               [&] {
+                   const Settings& s = store.doc().settings;
+                   const Json settings = {{"menubarDisplay", s.menubarDisplay},
+                                          {"currency", "EUR"},
+                                          {"theme", s.theme},
+                                          {"launchAtLogin", false},
+                                          {"notifyGoal", s.notifyGoal},
+                                          {"notifyMonthly", s.notifyMonthly},
+                                          {"hotkeyEnabled", s.hotkeyEnabled},
+                                          {"stripeAutoSync", s.stripeAutoSync}};
+                   ASSERT_TRUE(call("settings_save", {{"settings", settings}}).ok());
+               },
+               {"settings/currency"});
 
-    expectOnly("merge a Stripe sync", [&] {
-        SyncSummary summary =
-            mergeStripeSnapshot(store.doc(), test::oneSubscriptionSnapshot(), {}, {"sub_9"}, platform.now());
-        ASSERT_FALSE(summary.notes.empty());
-        ASSERT_TRUE(store.save(summary.notes.back()).ok());
-    }, {"incomes/inc_stripe/amount", "incomes/inc_stripe/rates"});
+    expectOnly("merge a Stripe sync",
+               [&] {
+                   SyncSummary summary = mergeStripeSnapshot(
+                       store.doc(), test::oneSubscriptionSnapshot(), {}, {"sub_9"}, platform.now());
+                   ASSERT_FALSE(summary.notes.empty());
+                   ASSERT_TRUE(store.save(summary.notes.back()).ok());
+               },
+               {"incomes/inc_stripe/amount", "incomes/inc_stripe/rates"});
 
-    expectOnly("import payments from a CSV file", [&] {
-        ImportCandidate row;
-        row.date = "2025-04-02";
-        row.amount = 12.5;
-        row.note = "Überweisung";
-        const std::optional<std::string> note =
-            importPayments(store.doc(), {row, row}, std::string("inc_odd"), platform.now());
-        ASSERT_TRUE(note);
-        ASSERT_TRUE(store.save(*note).ok());
-    }, {});
+    expectOnly("import payments from a CSV file",
+               [&] {
+                   ImportCandidate row;
+                   row.date = "2025-04-02";
+                   row.amount = 12.5;
+                   row.note = "Überweisung";
+                   const std::optional<std::string> note = importPayments(
+                       store.doc(), {row, row}, std::string("inc_odd"), platform.now());
+                   ASSERT_TRUE(note);
+                   ASSERT_TRUE(store.save(*note).ok());
+               },
+               {});
 
-    expectOnly("delete an income", [&] { ASSERT_TRUE(call("income_delete", {{"id", "inc_odd"}}).ok()); },
+    expectOnly("delete an income",
+               [&] {
+                   ASSERT_TRUE(call("income_delete", {{"id", "inc_odd"}}).ok());
+               },
                {"incomes/inc_odd/"});
     expectOnly("reset history", [&] { ASSERT_TRUE(call("history_reset").ok()); }, {"history/"});
 }

@@ -6,13 +6,13 @@
 #include <functional>
 
 #include "app/goals/goal_actions.hpp"
+#include "app/import/import_actions.hpp"
 #include "app/income/income_actions.hpp"
+#include "app/main_fixtures.hpp"
 #include "app/payments/payment_actions.hpp"
 #include "app/settings/settings_actions.hpp"
-#include "app/import/import_actions.hpp"
 #include "core/document_file.hpp"
 #include "core/stripe_merge.hpp"
-#include "app/main_fixtures.hpp"
 
 namespace brightfold {
 namespace {
@@ -64,7 +64,8 @@ TEST(SaveText, AfterEveryKindOfChangeIsTheTextOfTheDocumentAsItIsNow) {
     const auto income = [&](const std::string& id) -> Income& { return *findIncome(doc, id); };
     const auto editIncome = [&](const std::string& id, auto change) {
         const Income& in = income(id);
-        IncomeRecord r{in.name, in.emoji, in.amount, in.cadence, in.since, in.until, in.payday, "rewrite", {}};
+        IncomeRecord r{in.name,  in.emoji,  in.amount, in.cadence, in.since,
+                       in.until, in.payday, "rewrite", {}};
         change(r);
         ASSERT_TRUE(saveIncome(doc, id, r, kNow).ok());
     };
@@ -73,8 +74,10 @@ TEST(SaveText, AfterEveryKindOfChangeIsTheTextOfTheDocumentAsItIsNow) {
         std::function<void()> apply;
     } steps[] = {
         {"nothing", [] {}},
-        {"an income's name", [&] { editIncome("inc_a", [](IncomeRecord& r) { r.name = "Acme Inc"; }); }},
-        {"an income's rate from a day on", [&] {
+        {"an income's name",
+         [&] { editIncome("inc_a", [](IncomeRecord& r) { r.name = "Acme Inc"; }); }},
+        {"an income's rate from a day on",
+         [&] {
              editIncome("inc_b", [](IncomeRecord& r) {
                  r.amount = 60;
                  r.rateMode = "change";
@@ -82,58 +85,79 @@ TEST(SaveText, AfterEveryKindOfChangeIsTheTextOfTheDocumentAsItIsNow) {
              });
          }},
         {"pause", [&] { ASSERT_TRUE(toggleIncomeActive(doc, "inc_b").ok()); }},
-        {"add an income", [&] {
-             ASSERT_TRUE(saveIncome(doc, std::nullopt, IncomeRecord{"New", "", 10, "monthly", {}, {}, {}, {}, {}}, kNow).ok());
+        {"add an income",
+         [&] {
+             ASSERT_TRUE(saveIncome(doc, std::nullopt,
+                                    IncomeRecord{"New", "", 10, "monthly", {}, {}, {}, {}, {}},
+                                    kNow)
+                             .ok());
          }},
-        {"a payment's note", [&] {
-             ASSERT_TRUE(savePayment(doc, std::string("pay_a"), PaymentRecord{"inc_a", 12.5, "Thanks", "2025-03-01"}, kNow).ok());
+        {"a payment's note",
+         [&] {
+             ASSERT_TRUE(savePayment(doc, std::string("pay_a"),
+                                     PaymentRecord{"inc_a", 12.5, "Thanks", "2025-03-01"}, kNow)
+                             .ok());
          }},
-        {"log a payment", [&] {
-             ASSERT_TRUE(savePayment(doc, std::nullopt, PaymentRecord{{}, 5, "", "2025-04-01"}, kNow).ok());
+        {"log a payment",
+         [&] {
+             ASSERT_TRUE(
+                 savePayment(doc, std::nullopt, PaymentRecord{{}, 5, "", "2025-04-01"}, kNow).ok());
          }},
-        {"a goal's target and the primary goal", [&] {
-             ASSERT_TRUE(saveGoal(doc, std::string("goal_b"), GoalRecord{"Second", "", "arr", 60000, "2026-12-31"}, kNow).ok());
+        {"a goal's target and the primary goal",
+         [&] {
+             ASSERT_TRUE(saveGoal(doc, std::string("goal_b"),
+                                  GoalRecord{"Second", "", "arr", 60000, "2026-12-31"}, kNow)
+                             .ok());
              ASSERT_TRUE(makeGoalPrimary(doc, "goal_b").ok());
          }},
-        {"settings", [&] {
+        {"settings",
+         [&] {
              SettingsRecord s;
              s.currency = "EUR";
              s.notifyGoal = false;
              applySettings(doc, s);
          }},
-        {"a Stripe sync", [&] {
-             mergeStripeSnapshot(doc, test::oneSubscriptionSnapshot(), {}, {}, kNow);
-         }},
-        {"an import", [&] {
+        {"a Stripe sync",
+         [&] { mergeStripeSnapshot(doc, test::oneSubscriptionSnapshot(), {}, {}, kNow); }},
+        {"an import",
+         [&] {
              ImportCandidate row;
              row.date = "2025-04-02";
              row.amount = 12.5;
              row.note = "Überweisung";
              ASSERT_TRUE(importPayments(doc, {row, row}, std::string("inc_a"), kNow));
          }},
-        {"delete a payment, a goal and an income (the others move up)", [&] {
+        {"delete a payment, a goal and an income (the others move up)",
+         [&] {
              ASSERT_TRUE(deletePayment(doc, "pay_a").ok());
              ASSERT_TRUE(deleteGoal(doc, "goal_a").ok());
              ASSERT_TRUE(deleteIncome(doc, "inc_a").ok());
          }},
         {"reset the history", [&] { resetHistory(doc); }},
         // Changes no action makes today, straight on the model.
-        {"unknown keys", [&] {
+        {"unknown keys",
+         [&] {
              doc.payments[0].extra["later"] = {1, 2};
              doc.settings.extra.erase("future");
          }},
-        {"a rate's own values", [&] {
+        {"a rate's own values",
+         [&] {
              Income& b = income("inc_b");
              (*b.rates)[0].extra["by"] = "sync";
              (*b.rates)[1].amount = 61;
          }},
         {"zero written with its sign", [&] { doc.payments[0].amount = -0.0; }},
-        {"the stored object replaced", [&] { doc.goals[0].stored = Json{{"name", "x"}, {"target", 1}}; }},
-        {"two records swapped, one copied over another", [&] {
+        {"the stored object replaced",
+         [&] {
+             doc.goals[0].stored = Json{{"name", "x"}, {"target", 1}};
+         }},
+        {"two records swapped, one copied over another",
+         [&] {
              std::swap(doc.payments[0], doc.payments[1]);
              doc.payments[2] = doc.payments[0];
          }},
-        {"a text that must be escaped", [&] { income("inc_b").name = "Quote \" and \x01 and \xC3\x28"; }},
+        {"a text that must be escaped",
+         [&] { income("inc_b").name = "Quote \" and \x01 and \xC3\x28"; }},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.what);

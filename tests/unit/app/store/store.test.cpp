@@ -24,7 +24,8 @@ namespace {
 
 std::vector<std::string> filesIn(const std::string& dir) {
     std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename().string());
+    for (const auto& e : std::filesystem::directory_iterator(dir))
+        names.push_back(e.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -125,7 +126,7 @@ TEST_F(StoreTest, ReachedGoalsAreStampedAndAnnouncedOnce) {
     doc.incomes[0].amount = 10000;
     ASSERT_TRUE(store.save("Changed Acme retainer").ok());
     EXPECT_EQ(doc.goals[0].achievedAt, "2025-06-15T15:06:40.000Z");
-    EXPECT_TRUE(doc.goals[1].achievedAt);  // 10,000 MRR = 120,000 ARR
+    EXPECT_TRUE(doc.goals[1].achievedAt);   // 10,000 MRR = 120,000 ARR
     EXPECT_FALSE(doc.goals[2].achievedAt);  // target 0 is never reached
     EXPECT_FALSE(doc.goals[3].achievedAt);
     ASSERT_EQ(platform.notifications.size(), 2u);
@@ -156,10 +157,12 @@ TEST_F(StoreTest, GoalNotificationOffStillStamps) {
 }
 
 TEST_F(StoreTest, UnknownKeysSurviveLoadAndSave) {
-    writeAll(file(), R"({"data":{"version":3,"incomes":[{"id":"0badc0de","name":"Old","amount":10,)"
-                     R"("cadence":"monthly","active":true,"createdAt":"2025-01-01T00:00:00.000Z","tier":"gold"}],)"
-                     R"("futureList":[1,2,{"x":null}],"settings":{"currency":"GBP","beta":{"on":true}}},)"
-                     R"("meta":{"writer":"elsewhere"}})");
+    writeAll(
+        file(),
+        R"({"data":{"version":3,"incomes":[{"id":"0badc0de","name":"Old","amount":10,)"
+        R"("cadence":"monthly","active":true,"createdAt":"2025-01-01T00:00:00.000Z","tier":"gold"}],)"
+        R"("futureList":[1,2,{"x":null}],"settings":{"currency":"GBP","beta":{"on":true}}},)"
+        R"("meta":{"writer":"elsewhere"}})");
     auto store = makeStore();
     ASSERT_TRUE(store.open().ok());
     EXPECT_EQ(store.doc().settings.currency, "GBP");
@@ -177,9 +180,11 @@ TEST_F(StoreTest, UnparsableFileIsKeptAsideNeverOverwritten) {
     // nesting (which once overflowed the stack at every start).
     for (const std::string& bad :
          {std::string("{\"data\": {\"incomes\": [ "), std::string("[1,2,3]"), std::string(""),
-          std::string("caf\xE9"), std::string("{\"data\": [{\"id\": \"a\"}]}"), std::string("{\"data\": 5}"),
-          std::string("{\"data\": \"{}\"}"), std::string(200 << 10, '['),
-          "{\"data\": {\"incomes\": " + std::string(100 << 10, '[') + std::string(100 << 10, ']') + "}}"}) {
+          std::string("caf\xE9"), std::string("{\"data\": [{\"id\": \"a\"}]}"),
+          std::string("{\"data\": 5}"), std::string("{\"data\": \"{}\"}"),
+          std::string(200 << 10, '['),
+          "{\"data\": {\"incomes\": " + std::string(100 << 10, '[') + std::string(100 << 10, ']') +
+              "}}"}) {
         TempDir local;
         const auto path = local.file("brightfold.json");
         writeAll(path, bad);
@@ -204,7 +209,8 @@ TEST_F(StoreTest, UnparsableFileIsKeptAsideNeverOverwritten) {
         writeAll(path, bad);
         DocumentStore second(p, n, path);
         ASSERT_TRUE(second.open().ok());
-        EXPECT_TRUE(std::filesystem::exists(local.file("brightfold.corrupt-20250615T150640Z-2.json")));
+        EXPECT_TRUE(
+            std::filesystem::exists(local.file("brightfold.corrupt-20250615T150640Z-2.json")));
         EXPECT_EQ(readAll(local.file(names[0])), bad);
     }
 }
@@ -250,7 +256,8 @@ public:
         return real;
     }
     Status rename(const std::string& from, const std::string& to) override {
-        if (failAt == Step::rename) return fail("cannot rename to " + to + ": Device or resource busy");
+        if (failAt == Step::rename)
+            return fail("cannot rename to " + to + ": Device or resource busy");
         return FileSystem::rename(from, to);
     }
 };

@@ -15,8 +15,8 @@
 #include "app/store/store.hpp"
 #include "app/store/store_banner.hpp"
 #include "core/format.hpp"
-#include "host/fake_platform.hpp"
-#include "host/temp_dir.hpp"
+#include "support/fake_platform.hpp"
+#include "support/temp_dir.hpp"
 
 using namespace brightfold;
 using brightfold::testing::FakePlatform;

@@ -18,24 +18,26 @@
 namespace brightfold {
 namespace {
 
-// Every secret the keyring holds for the service, read independently of the
-// key store under test.
+// Any item of the service, whatever its other attributes: the tests look at
+// the keyring independently of the key store under test.
+const SecretSchema kAnyItem = {
+    "org.freedesktop.Secret.Generic",
+    SECRET_SCHEMA_DONT_MATCH_NAME,
+    {{"service", SECRET_SCHEMA_ATTRIBUTE_STRING}, {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
+    0,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr};
+
+// Every secret the keyring holds for the service.
 std::vector<std::string> secretsForBrightfold() {
-    static const SecretSchema anyItem = {
-        "org.freedesktop.Secret.Generic",
-        SECRET_SCHEMA_DONT_MATCH_NAME,
-        {{"service", SECRET_SCHEMA_ATTRIBUTE_STRING}, {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
-        0,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr};
     GError* error = nullptr;
     GList* items = secret_password_search_sync(
-        &anyItem,
+        &kAnyItem,
         static_cast<SecretSearchFlags>(SECRET_SEARCH_ALL | SECRET_SEARCH_UNLOCK |
                                        SECRET_SEARCH_LOAD_SECRETS),
         nullptr, &error, "service", "Brightfold", nullptr);
@@ -78,19 +80,7 @@ void lockDefaultCollection() {
 // How many items the keyring holds for the service, locked or not, without
 // unlocking anything.
 std::size_t itemsForBrightfold() {
-    static const SecretSchema anyItem = {
-        "org.freedesktop.Secret.Generic",
-        SECRET_SCHEMA_DONT_MATCH_NAME,
-        {{"service", SECRET_SCHEMA_ATTRIBUTE_STRING}, {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
-        0,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr};
-    GList* items = secret_password_search_sync(&anyItem, SECRET_SEARCH_ALL, nullptr, nullptr,
+    GList* items = secret_password_search_sync(&kAnyItem, SECRET_SEARCH_ALL, nullptr, nullptr,
                                                "service", "Brightfold", nullptr);
     const std::size_t n = g_list_length(items);
     g_list_free_full(items, g_object_unref);

@@ -51,6 +51,7 @@ Status DocumentStore::open() {
     keptAside_.reset();
     keptWhileRunning_.reset();
     known_.reset();
+    knownInPieces_ = false;
     unsaved_ = false;
     stored_ = Json::object();
     doc_ = defaultDocument();
@@ -117,8 +118,14 @@ Status DocumentStore::open() {
     doc_ = std::move(read.value().doc);
     if (!identity.value()) identity = fs_.identify(path_);  // it appeared while being opened
     if (identity && identity.value()) known_ = DiskCopy{*identity.value(), hash};
+    knownInPieces_ = false;
     ready_ = true;
     return {};
+}
+
+std::optional<ContentHash> DocumentStore::knownHash() {
+    if (known_ && !known_->hash && knownInPieces_) known_->hash = contentHash(savePieces_);
+    return known_ ? known_->hash : std::nullopt;
 }
 
 Result<std::optional<DocumentStore::OtherCopy>> DocumentStore::changedOnDisk() {
@@ -132,7 +139,7 @@ Result<std::optional<DocumentStore::OtherCopy>> DocumentStore::changedOnDisk() {
     if (!contents.value()) return std::optional<OtherCopy>{};
     OtherCopy other{*identity.value(), contentHash(*contents.value()),
                     std::move(*contents.value())};
-    if (known_ && known_->hash == other.hash) {
+    if (known_ && knownHash() == other.hash) {
         // The same bytes under a new identity (touched, or copied back as
         // they were): still the copy the store holds.
         known_->identity = other.identity;
@@ -184,6 +191,7 @@ bool DocumentStore::reloadIfChanged() {
         stored_ = std::move(read.value().beside);
         doc_ = std::move(read.value().doc);
         known_ = DiskCopy{other.identity, other.hash};
+        knownInPieces_ = false;
         refreshViews();
         return true;
     }
@@ -203,6 +211,7 @@ bool DocumentStore::reloadIfChanged() {
         return false;
     }
     known_.reset();
+    knownInPieces_ = false;
     keptWhileRunning_ =
         KeptCopy{KeptCopy::Why::damaged, kept.value(),
                  "A copy of your data file written outside Brightfold could not be read. It was "
@@ -223,6 +232,7 @@ Status DocumentStore::keepOtherCopyAside() {
         return fail("another copy of the data file is in its place and could not be moved aside (" +
                     kept.error() + ")");
     known_.reset();
+    knownInPieces_ = false;
     keptWhileRunning_ =
         KeptCopy{KeptCopy::Why::changedOutside, kept.value(),
                  "Your data file was replaced outside Brightfold while Brightfold had a change to "
@@ -260,6 +270,7 @@ Status DocumentStore::save(const std::optional<std::string>& note) {
     Status kept = keepOtherCopyAside();
     FileIdentity identity;
     if (kept) {
+        knownInPieces_ = false;  // the pieces are about to hold other bytes
         writeDocumentFilePieces(stored_, doc_, saveText_, savePieces_);
         kept = replaceFileDurably(fs_, path_, savePieces_, &identity);
     }
@@ -267,7 +278,8 @@ Status DocumentStore::save(const std::optional<std::string>& note) {
         unsaved_ = true;
         return fail("Could not save your data: " + kept.error());
     }
-    known_ = DiskCopy{identity, contentHash(savePieces_)};
+    known_ = DiskCopy{identity, std::nullopt};
+    knownInPieces_ = true;
     unsaved_ = false;
     platform_.emitEvent(kDataChanged);
     // The MRR as of this save: nothing in it changes the incomes.

@@ -78,10 +78,14 @@ public:
     const std::string& filePath() const { return path_; }
 
 private:
-    // The data file as the store last read or wrote it.
+    // The data file as the store last read or wrote it. After a save its
+    // bytes are still the save's pieces, and they are hashed only when a
+    // comparison needs it (a copy that arrived under another identity): most
+    // saves are never compared, and hashing a large file costs as much as
+    // writing it.
     struct DiskCopy {
         FileIdentity identity;
-        ContentHash hash{};
+        std::optional<ContentHash> hash;  // none: unknown, or still in savePieces_
     };
     // A copy at path_ other than known_, as it was read.
     struct OtherCopy {
@@ -97,6 +101,9 @@ private:
     // Moves the file at path_ aside as `prefix`-<stamp>[-n].json.
     Result<std::string> keepAside(const std::string& prefix);
     void refreshViews();
+    // The hash of known_'s bytes, taken from the last save's pieces when
+    // they are still what the file holds; nullopt when it cannot be known.
+    std::optional<ContentHash> knownHash();
 
     Platform& platform_;
     Notifier& notifier_;
@@ -117,6 +124,8 @@ private:
     // kept from save to save for their memory.
     std::string saveText_;
     std::vector<std::string_view> savePieces_;
+    // savePieces_ are the bytes of known_ (the last save succeeded).
+    bool knownInPieces_ = false;
 };
 
 }  // namespace brightfold

@@ -16,19 +16,12 @@
 
 using namespace brightfold;
 using brightfold::testing::FakePlatform;
+using brightfold::testing::filesIn;
 using brightfold::testing::readAll;
 using brightfold::testing::TempDir;
 using brightfold::testing::writeAll;
 
 namespace {
-
-std::vector<std::string> filesIn(const std::string& dir) {
-    std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(dir))
-        names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 Income monthlyIncome(double amount) {
     Income i;
